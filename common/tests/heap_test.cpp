@@ -256,7 +256,9 @@ TEST_F(HeapTest, MatchesTheModelOverARandomSequence) {
             model.free(index, w.offset);
             alive.erase(alive.begin() + static_cast<long>(k));
         }
-        if (step % 97 == 0) ASSERT_TRUE(zmalloc_check());
+        if (step % 97 == 0) {
+            ASSERT_TRUE(zmalloc_check());
+        }
     }
     ASSERT_TRUE(seen_codes.empty());
 }

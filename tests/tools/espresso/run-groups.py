@@ -154,19 +154,19 @@ def main(argv):
         return 1
 
     items = split_file(data.splitlines(keepends=True))
-    pieces = []
+    chunks = []
     try:
         for item in items:
             if isinstance(item, str):
-                pieces.append(item)
+                chunks.append(item)
             elif args.identity:
-                pieces.append("".join(item.lines))
+                chunks.append("".join(item.lines))
             else:
-                pieces.append(run_group(espresso, args.option, item, args.verbose))
+                chunks.append(run_group(espresso, args.option, item, args.verbose))
     except RuntimeError as err:
         sys.stderr.write(f"run-groups: {err}\n")
         return 1
-    result = "".join(pieces).encode("latin-1")
+    result = "".join(chunks).encode("latin-1")
 
     output = args.output or args.input
     if output == "-":
