@@ -1,15 +1,114 @@
 #include "condense/drivers.h"
 
-#include "condense/convert.h"
+#include <cstdio>
 
-// The conversions themselves are not part of this build yet: a run goes
-// through its whole frame (options, work files, settling, summary) and
-// writes empty work files.
-void sop_init() {}
-void load_design() {}
-void tre_merge_aux(int) {}
-void tre_put_end() {}
-void tre_to_pla() {}
-void tre_to_pla_mo() {}
+#include "common/msg.h"
+#include "condense/args.h"
+#include "condense/convert.h"
+#include "condense/design.h"
+#include "condense/equation.h"
+#include "condense/pla_writer.h"
+#include "condense/rules.h"
+#include "condense/workfiles.h"
+#include "condense/kit/cover.h"
+
+namespace {
+
+// The signals a tre-to-pla run visits: pins, nodes, added pins and added
+// nodes; the extra signals of 703 sections are not.
+int last_declared() {
+    const design_state& d = design();
+    return d.P + d.N + d.AP + d.AN;
+}
+
+void free_results() {
+    result_list_free(current_results());
+    current_results() = nullptr;
+}
+
+} // namespace
+
+void tre_to_pla() {
+    std::FILE* out = pla_out();
+    pla_put_filename(out);
+    for (int s = last_declared(); s >= 1; --s) {
+        sig_row* row = sig_row_of(s);
+        if (!row || row->eqn_count == 0 || row->partner < 0) continue;
+        current_results() = result_list_new();
+        sig_collect_eqns(s, true, result_list_grow(current_results()));
+        const int partner = row->partner;
+        if (sig_row* p = sig_row_of(partner); p && p->eqn_count > 0) {
+            p->partner = static_cast<std::int16_t>(-s);
+            sig_collect_eqns(partner, true, result_list_grow(current_results()));
+        }
+        post_process(s, current_results()->count);
+        write_signal_groups();
+        free_results();
+    }
+    pla_put_totals(out);
+}
+
+void tre_to_pla_mo() {
+    std::FILE* out = pla_out();
+    const design_state& d = design();
+    pla_put_filename(out);
+    current_results() = result_list_new();
+    result_record* entry = result_list_grow(current_results());
+
+    // First pass: the number of outputs.
+    int outputs = 0;
+    for (int s = 1; s <= last_declared(); ++s) {
+        const sig_row* row = sig_row_of(s);
+        if (!row || row->eqn_count == 0) continue;
+        std::fputc('.', stdout);
+        sig_collect_eqns(s, false, entry);
+        post_process(s, 1);
+        for (result_slot& slot : entry->slot) {
+            if (slot.head) ++outputs;
+            head_free(slot.head);
+            holder_free(slot.terms);
+            slot = {};
+        }
+    }
+    std::fputc('\n', stdout);
+    if (run_opts().debug) std::printf("(PLA_inputs, PLA_ouputs = (%d, %d)\n", d.mo_inputs, outputs);
+    std::fflush(stdout);
+
+    const cube_desc desc = cube_desc_make(d.mo_inputs, outputs > 0 ? outputs : 1);
+    pla_ptr pla = pla_new(pla_type_f | pla_type_r);
+    pla->F = cover_new(desc, 10);
+    pla->R = cover_new(desc, 10);
+
+    // Second pass: every slot with an equation is a column of its own.
+    int column = 0;
+    for (int s = 1; s <= last_declared(); ++s) {
+        const sig_row* row = sig_row_of(s);
+        if (!row || row->eqn_count == 0) continue;
+        std::fputc('.', stdout);
+        sig_collect_eqns(s, false, entry);
+        post_process(s, 1);
+        for (result_slot& slot : entry->slot) {
+            if (slot.head && slot.terms && column < outputs) {
+                eqn_record* r = eqn_record_new(1);
+                head_free(r->heads[0]);
+                r->heads[0] = head_copy(slot.head);
+                *r->vector = *slot.terms->vector;
+                r->true_terms = terms_copy(slot.terms->true_terms);
+                r->inv_terms = terms_copy(slot.terms->inv_terms);
+                pla_put_eqn_cover(r, *pla, desc, column++);
+                eqn_record_free(r);
+            }
+            head_free(slot.head);
+            holder_free(slot.terms);
+            slot = {};
+        }
+    }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    pla_put_mo_group(out, *pla, desc);
+    free_results();
+}
+
+// The pla-to-tre direction is not part of this build yet.
 int pla_to_tre() { return 1; }
 int pla_to_tre_mo() { return 1; }

@@ -6,6 +6,7 @@
 #include "common/zalloc.h"
 #include "condense/args.h"
 #include "condense/convert.h"
+#include "condense/devices.h"
 #include "condense/drivers.h"
 #include "condense/workfiles.h"
 
@@ -60,6 +61,7 @@ void run_setup(int argc, char** argv) {
     report_arg_errors();
     check_direction_opts();
     open_work_files();
+    family_names_store();
     sop_init();
 }
 

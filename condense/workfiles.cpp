@@ -82,6 +82,7 @@ std::FILE* tre_out() { return st().tre_out.file.get(); }
 std::FILE* pla_out() { return st().pla_out.file.get(); }
 std::FILE* pla_in() { return st().pla_in.file.get(); }
 std::FILE* head_out() { return st().head.file.get(); }
+std::FILE* tre_in() { return st().tre_in.file.get(); }
 const std::string& tre_in_name() { return st().tre_in_name; }
 
 void open_work_files() {

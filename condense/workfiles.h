@@ -21,6 +21,7 @@ std::FILE* tre_out();
 std::FILE* pla_out();
 std::FILE* pla_in();
 std::FILE* head_out();
+std::FILE* tre_in(); // the input parse tree (or the aux input) as text
 // The parse tree the run reads: the input, or the aux input of a PLA run.
 const std::string& tre_in_name();
 

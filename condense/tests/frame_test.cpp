@@ -24,6 +24,13 @@ const char* test_messages =
 
 const char* banner = "KAVRIN4  CONDENSE   - MARKET RELEASE 1.5 (7-10-92)\n";
 
+// A design of twenty unused pins on device 201 and no equations.
+std::string empty_design() {
+    std::string t = "EMPTY     NNNNNX\n1 223\n1 85\n1 86\n1 87\n1 88\n1 89\n1 90\n-2 -2\n1 60\n2 1  EMPTY\n2 201  20\n";
+    for (int i = 0; i < 20; ++i) t += "2 73\n";
+    return t + "-3 -3\n3 65\n-5 -5\n-9 -9\n";
+}
+
 struct run_result {
     int code = -1;
     std::string out;
@@ -39,6 +46,11 @@ struct CondenseFrame : ::testing::Test {
         fs::create_directories(root / "work");
         work = root / "work";
         write(root / "inst" / "dat" / "CONDENSE.MSG", test_messages);
+        // The device table and databases come from the sample installation.
+        for (const char* f : {"parse.msg", "KVLEXMIN.PDF", "VEXAPDF.PDF", "TVQPDF.PDF"}) {
+            const fs::path from = fs::path(SAMPLE_DAT) / f;
+            if (fs::exists(from)) fs::copy_file(from, root / "inst" / "dat" / f);
+        }
     }
     void TearDown() override { fs::remove_all(root); }
     static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
@@ -98,7 +110,7 @@ TEST_F(CondenseFrame, RefusedDirections) {
 }
 
 TEST_F(CondenseFrame, SuccessfulRunCopiesAndCleansUp) {
-    write(work / "KAVRIN2.TRE", "DEMO     NNNNNX\n");
+    write(work / "KAVRIN2.TRE", empty_design());
     const run_result res = run("-_ tre pla");
     EXPECT_EQ(res.code, 0);
     EXPECT_EQ(body(res.out), "I801 KAVRIN2.TRE\nI803 KAVRIN2.PLA\n" + summary(true, "KAVRIN2.TRE", 0, 0));
@@ -106,7 +118,7 @@ TEST_F(CondenseFrame, SuccessfulRunCopiesAndCleansUp) {
 }
 
 TEST_F(CondenseFrame, AuxOutputReplacesAnExistingFile) {
-    write(work / "KAVRIN2.TRE", "DEMO     NNNNNX\n");
+    write(work / "KAVRIN2.TRE", empty_design());
     write(work / "keep.TRE", "old contents\n");
     const run_result res = run("tre pla -auxo keep");
     EXPECT_EQ(res.code, 0);
@@ -123,7 +135,7 @@ TEST_F(CondenseFrame, MissingInputIsFatalAndLeavesNothing) {
 }
 
 TEST_F(CondenseFrame, WarningsOnlyExitWithTwo) {
-    write(work / "KAVRIN2.TRE", "DEMO     NNNNNX\n");
+    write(work / "KAVRIN2.TRE", empty_design());
     const run_result res = run("tre pla -p x");
     EXPECT_EQ(res.code, 2);
     EXPECT_EQ(body(res.out), "W108 x\nI801 KAVRIN2.TRE\nI803 KAVRIN2.PLA\n" + summary(true, "KAVRIN2.TRE", 0, 1));
@@ -157,7 +169,7 @@ TEST_F(CondenseFrame, MissingPlaHandsOnTheAuxTree) {
 }
 
 TEST_F(CondenseFrame, LogFileHoldsTheRun) {
-    write(work / "KAVRIN2.TRE", "DEMO     NNNNNX\n");
+    write(work / "KAVRIN2.TRE", empty_design());
     const run_result res = run("tre pla -log run");
     EXPECT_EQ(res.code, 0);
     EXPECT_EQ(res.out, "");
@@ -168,7 +180,7 @@ TEST_F(CondenseFrame, LogFileHoldsTheRun) {
 
 TEST_F(CondenseFrame, MissingMessageFileIsZ3) {
     fs::remove(root / "inst" / "dat" / "CONDENSE.MSG");
-    write(work / "KAVRIN2.TRE", "DEMO     NNNNNX\n");
+    write(work / "KAVRIN2.TRE", empty_design());
     const run_result res = run("tre pla");
     EXPECT_EQ(res.code, 1);
     EXPECT_EQ(body(res.out), "|> SYSTEM ERROR Z3  Cannot open the input message file CONDENSE.MSG.\n" +
@@ -179,7 +191,7 @@ TEST_F(CondenseFrame, MissingMessageFileIsZ3) {
 TEST_F(CondenseFrame, MessageMissingFromTheFileKeepsTheOutputsUntouched) {
     // 108 is absent: a system error that counts nothing must not pass for success.
     write(root / "inst" / "dat" / "CONDENSE.MSG", "101 HELP %d\n102 HELP-END\n801 I801 %s\n803 I803 %s\n");
-    write(work / "KAVRIN2.TRE", "DEMO     NNNNNX\n");
+    write(work / "KAVRIN2.TRE", empty_design());
     const run_result res = run("tre pla -p x");
     EXPECT_EQ(res.code, 1);
     EXPECT_EQ(body(res.out), "|> SYSTEM ERROR Z5  Input Message File Read Error. Message number is 108\n" +

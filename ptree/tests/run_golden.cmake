@@ -1,0 +1,20 @@
+# Runs tredump on a fixture and compares its output and exit code with a
+# golden file. Variables: TREDUMP, WRITER, DESC (or FILE), WORK, FLAGS,
+# EXPECTED, EXIT.
+if(DESC)
+  execute_process(COMMAND ${WRITER} ${DESC} ${WORK} RESULT_VARIABLE written)
+  if(NOT written EQUAL 0)
+    message(FATAL_ERROR "the fixture writer failed on ${DESC}")
+  endif()
+  set(FILE ${WORK})
+endif()
+separate_arguments(flag_list UNIX_COMMAND "${FLAGS}")
+execute_process(COMMAND ${TREDUMP} ${flag_list} ${FILE} OUTPUT_VARIABLE actual RESULT_VARIABLE code)
+file(READ ${EXPECTED} expected)
+if(NOT code EQUAL EXIT)
+  message(FATAL_ERROR "exit code ${code}, expected ${EXIT}")
+endif()
+if(NOT actual STREQUAL expected)
+  file(WRITE ${WORK}.actual "${actual}")
+  message(FATAL_ERROR "output differs from ${EXPECTED}; see ${WORK}.actual")
+endif()
