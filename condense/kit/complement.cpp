@@ -188,7 +188,7 @@ template <int W> void complementer<W>::complement(int depth, const set_word* f, 
     const int k = best;
     // In a unate cover the split input has one polarity: 1 only true, -1
     // only complemented literals.
-    const int unate = 1 ? 1 : (count0_[k] == 0 ? 1 : -1);
+    const int unate = best_binate ? 0 : (count0_[k] == 0 ? 1 : -1);
     const int wk = k >> 5;
     const set_word mask = field_mask(k);
     const set_word true_bit = set_word{2} << (2 * (k & 31));
