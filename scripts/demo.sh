@@ -15,8 +15,6 @@ set +e
 rc=$?
 set -e
 echo "condense exit code: $rc"
-for f in *; do
-  echo "---- $f"
-  cat "$f"
-done
+echo "---- KAVRIN2.PLA"
+cat KAVRIN2.PLA
 exit $rc
