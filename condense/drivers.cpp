@@ -33,7 +33,8 @@ void tre_to_pla() {
     pla_put_filename(out);
     for (int s = last_declared(); s >= 1; --s) {
         sig_row* row = sig_row_of(s);
-        if (!row || row->eqn_count == 0 || row->partner < 0) continue;
+        // A signal without a record (NC) has nothing registered to write.
+        if (!row || !row->rec || row->eqn_count == 0 || row->partner < 0) continue;
         current_results() = result_list_new();
         sig_collect_eqns(s, true, result_list_grow(current_results()));
         const int partner = row->partner;
@@ -59,7 +60,7 @@ void tre_to_pla_mo() {
     int outputs = 0;
     for (int s = 1; s <= last_declared(); ++s) {
         const sig_row* row = sig_row_of(s);
-        if (!row || row->eqn_count == 0) continue;
+        if (!row || !row->rec || row->eqn_count == 0) continue;
         std::fputc('.', stdout);
         sig_collect_eqns(s, false, entry);
         post_process(s, 1);
@@ -83,7 +84,7 @@ void tre_to_pla_mo() {
     int column = 0;
     for (int s = 1; s <= last_declared(); ++s) {
         const sig_row* row = sig_row_of(s);
-        if (!row || row->eqn_count == 0) continue;
+        if (!row || !row->rec || row->eqn_count == 0) continue;
         std::fputc('.', stdout);
         sig_collect_eqns(s, false, entry);
         post_process(s, 1);

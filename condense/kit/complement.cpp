@@ -9,6 +9,12 @@ namespace {
 
 constexpr set_word low_bits = 0x5555555555555555ull; // bit 2k of every field
 
+// The bits of the last word of a working cube that hold input fields.
+constexpr set_word last_word_mask(int inputs) {
+    if (inputs == 0) return 0;
+    return (2 * inputs) % 64 == 0 ? ~set_word{0} : (set_word{1} << ((2 * inputs) % 64)) - 1;
+}
+
 // Working cubes hold the input fields alone (2 bits per input); W is their
 // word count when it is fixed at compile time (1 up to 32 inputs, 2 up to
 // 64), 0 when it is taken at run time.
@@ -16,7 +22,7 @@ template <int W> class complementer {
 public:
     explicit complementer(int inputs)
         : n_(inputs), w_(W > 0 ? W : set_words_of(2 * inputs)),
-          last_mask_(inputs == 0 ? 0 : ((2 * inputs) % 64 == 0 ? ~set_word{0} : (set_word{1} << ((2 * inputs) % 64)) - 1)),
+          last_mask_(last_word_mask(inputs)),
           count0_(static_cast<std::size_t>(inputs)), count1_(static_cast<std::size_t>(inputs)),
           levels_(static_cast<std::size_t>(inputs) + 2) {}
 
@@ -48,14 +54,16 @@ private:
     level& at(int depth) {
         level& l = levels_[static_cast<std::size_t>(depth)];
         if (!l.cofactor) {
-            l.cofactor = cover_new(2 * n_, 16);
-            l.half1 = cover_new(2 * n_, 16);
-            l.half0 = cover_new(2 * n_, 16);
+            l.cofactor = cover_new(2 * n_, 4);
+            l.half1 = cover_new(2 * n_, 4);
+            l.half0 = cover_new(2 * n_, 4);
         }
         return l;
     }
 
     static set_word field_mask(int k) { return set_word{3} << (2 * (k & 31)); }
+    // The input of the lowest field bit of m in word i.
+    static std::size_t input_of(int i, set_word m) { return static_cast<std::size_t>(i * 32 + std::countr_zero(m) / 2); }
 
     void complement(int depth, const set_word* f, int n, cover& out);
     void de_morgan(const set_word* c, cover& out);
@@ -124,8 +132,8 @@ template <int W> void complementer<W>::complement(int depth, const set_word* f, 
         bool universe = true;
         for (int i = 0; i < w; ++i) {
             const set_word lo = c[i] & low_bits, hi = (c[i] >> 1) & low_bits;
-            for (set_word m = lo & ~hi; m; m &= m - 1) ++count0_[static_cast<std::size_t>(i * 32 + std::countr_zero(m) / 2)];
-            for (set_word m = hi & ~lo; m; m &= m - 1) ++count1_[static_cast<std::size_t>(i * 32 + std::countr_zero(m) / 2)];
+            for (set_word m = lo & ~hi; m; m &= m - 1) ++count0_[input_of(i, m)];
+            for (set_word m = hi & ~lo; m; m &= m - 1) ++count1_[input_of(i, m)];
             if (c[i] != full_word(i)) universe = false;
         }
         if (universe) return;
@@ -298,7 +306,7 @@ template <int W> void run_complement(const cube_desc& d, const cover& f, cover& 
     const int w = W > 0 ? W : set_words_of(2 * n);
     // The working cubes: input fields of the cubes that are not empty.
     cover_ptr work = cover_new(2 * n, std::max(f.count, 1));
-    const set_word last = n == 0 ? 0 : ((2 * n) % 64 == 0 ? ~set_word{0} : (set_word{1} << ((2 * n) % 64)) - 1);
+    const set_word last = last_word_mask(n);
     for (int j = 0; j < f.count; ++j) {
         const set_word* c = cover_cube(f, j);
         if (!cube_output(d, c, 0)) continue;

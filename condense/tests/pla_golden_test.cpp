@@ -1,5 +1,6 @@
-// condense tre pla on small designs, compared byte for byte with PLA
-// files written by hand from the format.
+// condense tre pla run as a subprocess on small designs: the PLA files and
+// the parse-tree copies it writes, compared byte for byte with files
+// written by hand from the formats, and the refusals of design loading.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,29 +19,101 @@ std::string read(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(PlaGolden, DesignsAsWrittenByHand) {
+struct run_result {
+    int code = -1;
+    std::string out;
+    std::string pla;
+    std::string aux;
+    bool work_files_left = false;
+};
+
+// Runs condense tre pla on a parse-tree text in a scratch directory.
+run_result run_tre_pla(const std::string& tree, const std::string& options) {
+    const fs::path work = fs::temp_directory_path() / ("kv-tre-pla-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "KAVRIN2.TRE", std::ios::binary) << tree;
+    const std::string cmd = "cd '" + work.string() + "' && KAVRIN='" + SAMPLE_DIR + "' '" + CONDENSE_EXE +
+                            "' tre pla -auxo saved.aux " + options + " >out.txt 2>&1 </dev/null";
+    const int status = std::system(cmd.c_str());
+    run_result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read(work / "out.txt");
+    r.pla = read(work / "KAVRIN2.PLA");
+    r.aux = read(work / "saved.aux");
+    r.work_files_left = fs::exists(work / "TEMP.TRE") || fs::exists(work / "TEMP.PLA");
+    fs::remove_all(work);
+    return r;
+}
+
+const fs::path data = fs::path(DESIGNS_DIR);
+
+TEST(TreToPla, DesignsAsWrittenByHand) {
     struct row {
         const char* design;
         const char* options;
-        const char* golden;
+        const char* golden_pla;
+        const char* golden_aux;
     } rows[] = {
-        {"demo.TRE", "", "demo.PLA"},
-        {"forms.TRE", "", "forms.PLA"},
-        {"demo.TRE", "-mo", "demo-mo.PLA"},
+        {"demo.TRE", "", "demo.PLA", "demo-aux.TRE"},
+        {"forms.TRE", "", "forms.PLA", "forms-aux.TRE"},
+        {"demo.TRE", "-mo", "demo-mo.PLA", "demo-aux.TRE"},
     };
-    const fs::path data = fs::path(DESIGNS_DIR);
     for (const row& r : rows) {
-        const fs::path work = fs::temp_directory_path() / ("kv-golden-" + std::to_string(::getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work);
-        fs::copy_file(data / r.design, work / "KAVRIN2.TRE");
-        const std::string cmd = "cd '" + work.string() + "' && KAVRIN='" + SAMPLE_DIR + "' '" + CONDENSE_EXE +
-                                "' tre pla " + r.options + " >/dev/null 2>&1 </dev/null";
-        const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << r.design << " " << r.options;
-        EXPECT_EQ(read(work / "KAVRIN2.PLA"), read(data / r.golden)) << r.design << " " << r.options;
-        fs::remove_all(work);
+        const run_result res = run_tre_pla(read(data / r.design), r.options);
+        EXPECT_EQ(res.code, 0) << r.design << " " << r.options << "\n" << res.out;
+        EXPECT_EQ(res.pla, read(data / r.golden_pla)) << r.design << " " << r.options;
+        EXPECT_EQ(res.aux, read(data / r.golden_aux)) << r.design << " " << r.options;
+        EXPECT_FALSE(res.work_files_left);
     }
+}
+
+// The demo design with its header line and one equation replaced.
+std::string demo_with(const std::string& header, const std::string& extra_equation) {
+    std::string t = read(data / "demo.TRE");
+    t = header + t.substr(t.find('\n'));
+    const std::size_t end = t.find("-5  -5");
+    return t.substr(0, end) + extra_equation + t.substr(end);
+}
+
+TEST(TreToPla, LoadingRefusals) {
+    struct row {
+        std::string tree;
+        const char* message; // the start of the message line
+    } rows[] = {
+        {"error in design\n", "|> FATAL 1401"},
+        {"Error\n", "|> FATAL 1401"},
+        {demo_with("DEMO  NNNXNX", ""), "|> FATAL 10001"},
+        {demo_with("DEMO  NNNNxX", ""), "|> FATAL 10002"},
+        // A and A.D stand in one slot.
+        {demo_with("DEMO  NNNNNX", "3  24\n4  611\n5  1  Y2\n4  1  A\n"), "|> FATAL 820  Y2.D "},
+        // The file ends before its end record.
+        {read(data / "demo.TRE").substr(0, read(data / "demo.TRE").find("-5  -5")), "|> FATAL 1101"},
+    };
+    for (const row& r : rows) {
+        const run_result res = run_tre_pla(r.tree, "");
+        EXPECT_EQ(res.code, 1) << r.message;
+        EXPECT_NE(res.out.find(std::string("\n") + r.message), std::string::npos) << res.out;
+        EXPECT_EQ(res.pla, "") << r.message;
+        EXPECT_FALSE(res.work_files_left) << r.message;
+    }
+}
+
+TEST(TreToPla, BothFormsOfOneTargetStayAndNcIsNotRegistered) {
+    // /Y2 joins Y2 as its inverted form; an equation for NC is dropped.
+    const run_result res =
+        run_tre_pla(demo_with("DEMO  NNNNNX", "3  24\n4  18\n5  1  Y2\n4  1  A\n3  24\n4  1  NC\n4  1  B\n"), "");
+    EXPECT_EQ(res.code, 0) << res.out;
+    EXPECT_NE(res.pla.find(".type fr\n.i 3\n.o 1\n.ilb C D A\n.ob  Y2.X\n"), std::string::npos) << res.pla;
+    EXPECT_EQ(res.pla.find("NC"), std::string::npos);
+}
+
+TEST(TreToPla, UnknownDeviceIsRefused) {
+    std::string t = read(data / "demo.TRE");
+    t.replace(t.find("2  201  20"), 10, "2  299  20");
+    const run_result res = run_tre_pla(t, "");
+    EXPECT_EQ(res.code, 1);
+    EXPECT_NE(res.out.find("|> FATAL 1795"), std::string::npos) << res.out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,3 +68,15 @@ inline std::vector<std::string> rows_of(const cube_desc& d, const cover& c) {
     for (int i = 0; i < c.count; ++i) rows.push_back(cube_text(d, cover_cube(c, i)));
     return rows;
 }
+
+// A stream over a text, closed at the end.
+struct text_stream {
+    explicit text_stream(const std::string& text) : data(text) { file = fmemopen(data.data(), data.size(), "r"); }
+    ~text_stream() {
+        if (file) std::fclose(file);
+    }
+    text_stream(const text_stream&) = delete;
+    text_stream& operator=(const text_stream&) = delete;
+    std::string data;
+    std::FILE* file = nullptr;
+};

@@ -4,21 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "condense/kit/tests/kit_test_support.h"
 #include "condense/kit/tools/kitbench_lib.h"
 
 namespace {
-
-struct text_stream {
-    explicit text_stream(const std::string& text) : data(text) { file = fmemopen(data.data(), data.size(), "r"); }
-    ~text_stream() {
-        if (file) std::fclose(file);
-    }
-    text_stream(const text_stream&) = delete;
-    text_stream& operator=(const text_stream&) = delete;
-    std::string data;
-    std::FILE* file = nullptr;
-};
 
 TEST(KitbenchRead, FilesItTakes) {
     struct row {
@@ -81,7 +72,7 @@ class KitbenchRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("kitbench_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+              ("kitbench_test_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }

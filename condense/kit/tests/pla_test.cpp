@@ -7,20 +7,6 @@
 
 namespace {
 
-// A stream over a text, closed at the end.
-struct text_stream {
-    explicit text_stream(const std::string& text) : data(text) {
-        file = fmemopen(data.data(), data.size(), "r");
-    }
-    ~text_stream() {
-        if (file) std::fclose(file);
-    }
-    text_stream(const text_stream&) = delete;
-    text_stream& operator=(const text_stream&) = delete;
-    std::string data;
-    std::FILE* file = nullptr;
-};
-
 std::string rest_of(std::FILE* f) {
     std::string s;
     for (int c = std::getc(f); c != EOF; c = std::getc(f)) s += static_cast<char>(c);
