@@ -90,12 +90,7 @@ void tre_to_pla_mo() {
         post_process(s, 1);
         for (result_slot& slot : entry->slot) {
             if (slot.head && slot.terms && column < outputs) {
-                eqn_record* r = eqn_record_new(1);
-                head_free(r->heads[0]);
-                r->heads[0] = head_copy(slot.head);
-                *r->vector = *slot.terms->vector;
-                r->true_terms = terms_copy(slot.terms->true_terms);
-                r->inv_terms = terms_copy(slot.terms->inv_terms);
+                eqn_record* r = eqn_record_from_slot(slot);
                 pla_put_eqn_cover(r, *pla, desc, column++);
                 eqn_record_free(r);
             }
@@ -110,6 +105,3 @@ void tre_to_pla_mo() {
     free_results();
 }
 
-// The pla-to-tre direction is not part of this build yet.
-int pla_to_tre() { return 1; }
-int pla_to_tre_mo() { return 1; }

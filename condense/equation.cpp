@@ -329,6 +329,16 @@ void result_list_free(result_list* list) {
     zfree(list);
 }
 
+eqn_record* eqn_record_from_slot(const result_slot& slot) {
+    eqn_record* r = eqn_record_new(1);
+    head_free(r->heads[0]);
+    r->heads[0] = head_copy(slot.head);
+    *r->vector = *slot.terms->vector;
+    r->true_terms = terms_copy(slot.terms->true_terms);
+    r->inv_terms = terms_copy(slot.terms->inv_terms);
+    return r;
+}
+
 result_list*& current_results() {
     static result_list* list = nullptr;
     return list;

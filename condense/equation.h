@@ -91,6 +91,8 @@ result_list* result_list_new();
 // A new empty entry at the end; fatal past 32767 entries.
 result_record* result_list_grow(result_list* list);
 void result_list_free(result_list* list);
+// An equation record of one output with copies of a slot's head and lists.
+eqn_record* eqn_record_from_slot(const result_slot& slot);
 // The current result list of the drivers.
 result_list*& current_results();
 

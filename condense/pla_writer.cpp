@@ -306,12 +306,7 @@ void write_signal_groups() {
         result_record* rec = list->entries[e];
         for (result_slot& s : rec->slot) {
             if (!s.head || !s.terms) continue;
-            eqn_record* r = eqn_record_new(1);
-            head_free(r->heads[0]);
-            r->heads[0] = head_copy(s.head);
-            *r->vector = *s.terms->vector;
-            r->true_terms = terms_copy(s.terms->true_terms);
-            r->inv_terms = terms_copy(s.terms->inv_terms);
+            eqn_record* r = eqn_record_from_slot(s);
             pla_put_eqn(r);
             eqn_record_free(r);
         }

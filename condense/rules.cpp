@@ -148,12 +148,15 @@ bool register_convert(result_record* rec, int from, int to) {
     const term_cell* form = inverted_only ? src.terms->inv_terms : src.terms->true_terms;
     if (!form) return false;
 
-    term_holder* holder = holder_new();
-    if (src.terms->vector) *holder->vector = *src.terms->vector;
     // Q over the new form's vector: the source's own vector stays as it is.
+    term_vector vector{};
+    if (src.terms->vector) vector = *src.terms->vector;
+    const int q_pos = termpos_find(vector, signal);
     term_cell* q = term_new();
-    term_set_field(q, termpos_find(*holder->vector, signal), inverted_only ? field_low : field_high);
-    term_cell* made = terms_xor(terms_copy(form), q, *holder->vector);
+    term_set_field(q, q_pos, inverted_only ? field_low : field_high);
+    term_cell* made = terms_xor(terms_copy(form), q, vector);
+    term_holder* holder = holder_new();
+    *holder->vector = vector;
     (inverted_only ? holder->inv_terms : holder->true_terms) = made;
 
     eqn_head* n = head_new();
@@ -585,7 +588,7 @@ void polarity_one(result_record* rec, int slot) {
     const int a = h->name.attr;
     if (polarity_elsewhere(s)) return;
     if (h->state == state_off) return;
-    const bool same = declared_polarity(s, a) == h->name.polarity;
+    auto same = [&] { return declared_polarity(s, a) == h->name.polarity; };
     if (cap_prog_polarity(s, a) == 0) {
         switch (device_family()) {
         case family_tvq:
@@ -595,7 +598,7 @@ void polarity_one(result_record* rec, int slot) {
         case family_vexa: break;
         default: return;
         }
-        if ((same ? 1 : 0) == cap_out_polarity(s, a)) return;
+        if ((same() ? 1 : 0) == cap_out_polarity(s, a)) return;
         if (attr_polarity_msg(s, a)) phase_flip(h);
         return;
     }
@@ -606,10 +609,10 @@ void polarity_one(result_record* rec, int slot) {
     }
     switch (mode) {
     case 1:
-        if (same) phase_flip(h);
+        if (same()) phase_flip(h);
         break;
     case 2:
-        if (!same) phase_flip(h);
+        if (!same()) phase_flip(h);
         break;
     case 3: h->state = state_free_polarity; break;
     default: break;
@@ -625,9 +628,9 @@ void polarity_pair(result_record* rec, int left, int right) {
     if (l->state == state_off && (!r || r->state == state_off)) return;
     const int s = l->name.signal;
     const int a = l->name.attr;
-    const bool same = declared_polarity(s, a) == l->name.polarity;
+    auto same = [&] { return declared_polarity(s, a) == l->name.polarity; };
     if (cap_prog_polarity(s, a) == 0) {
-        if ((same ? 1 : 0) == cap_out_polarity(s, a)) return;
+        if ((same() ? 1 : 0) == cap_out_polarity(s, a)) return;
         if (!attr_polarity_msg(s, a)) return;
         phase_flip(l);
         if (r) phase_flip(r);
@@ -637,13 +640,13 @@ void polarity_pair(result_record* rec, int left, int right) {
     if (a != xor_left) return;
     switch (mode) {
     case 1:
-        if (same) {
+        if (same()) {
             l->phase = 0;
             if (r) r->phase = 0;
         }
         break;
     case 2:
-        if (!same) {
+        if (!same()) {
             l->phase = 1;
             if (r) r->phase = 1;
         }

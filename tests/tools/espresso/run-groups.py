@@ -88,9 +88,26 @@ def espresso_options(fields):
     return list(fields[1:1 + max(count, 0)])
 
 
+def is_void_row(line):
+    """A cube row whose input part holds a '?': it covers nothing."""
+    fields = line.split()
+    return bool(fields) and set(fields[0]) <= set("01-?") and "?" in fields[0]
+
+
 def run_group(espresso, extra, group, verbose):
     options = list(extra) + group.options
-    text = "".join(group.lines)
+    # Void cubes add nothing to a function, and espresso's own check of its
+    # result fails on them: the minimizer gets the group without them.
+    checking = any(opt.lower() in NO_COVER_COMMANDS for opt in options)
+    kept = [l for l in group.lines if not is_void_row(l)]
+    only_void = len(kept) < len(group.lines) and not any(
+        l.split() and set(l.split()[0]) <= set("01-") for l in kept)
+    if checking and only_void:
+        return "".join(group.lines)  # nothing espresso could check
+    if only_void:
+        # Nothing but void cubes: the function is empty, which ".p 0" says.
+        return "".join(l for l in kept if l.split()[:1] != [".e"]) + ".p 0\n.e\n"
+    text = "".join(kept)
     if text and not text.endswith("\n"):
         text += "\n"
     try:
