@@ -209,7 +209,9 @@ void parse_args(int argc, char** argv, std::string_view tag) {
         case arg_1eqn: o.one_eqn = true; break;
         case arg_debug: o.debug = true; break;
         case arg_p:
-            if (i + 1 < n && all_digits(args[i + 1])) {
+            // A limit below 2 cannot shrink a sum: it is refused like a
+            // word that is no number.
+            if (i + 1 < n && all_digits(args[i + 1]) && std::strtol(args[i + 1].c_str(), nullptr, 10) >= 2) {
                 const long v = std::strtol(args[++i].c_str(), nullptr, 10);
                 o.p = static_cast<std::int16_t>(v > 32767 ? 32767 : v);
                 o.processing = true;

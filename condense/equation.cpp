@@ -143,7 +143,12 @@ void fill_head(eqn_record* r, int true_eqn, int inv_eqn) {
     h->name.polarity = lhs.inverted ? 0 : 1;
     h->name.assign = used->token;
     h->name.attr = static_cast<std::int16_t>(lhs.attribute == 1 ? 0 : lhs.attribute);
-    head_set_attr_name(h, h->name.attr ? attr_name_of(h->name.attr) : assign_attr_name(h->name.assign));
+    // The halves of a split exclusive or carry their side as a prefix.
+    const int base_attr = h->name.attr % 10000;
+    std::string attr_name = base_attr ? attr_name_of(base_attr) : assign_attr_name(h->name.assign);
+    if (h->name.attr >= 20000) attr_name = "XORR_" + attr_name;
+    else if (h->name.attr >= 10000) attr_name = "XORL_" + attr_name;
+    head_set_attr_name(h, attr_name.c_str());
     h->name.signal = static_cast<std::int16_t>(lhs.name ? signal_of(*lhs.name) : 0);
 }
 

@@ -231,7 +231,8 @@ eqn_record* right_half_record(const eqn_head* h) {
     r->heads[0] = head_copy(h);
     eqn_head* rh = r->heads[0];
     rh->name.attr = static_cast<std::int16_t>(h->name.attr + xor_right);
-    head_set_attr_name(rh, attr_name_of(rh->name.attr));
+    // The reader knows the right half by this prefix.
+    head_set_attr_name(rh, ("XORR_" + std::string(h->name.attr_name ? h->name.attr_name : "")).c_str());
     return r;
 }
 
@@ -317,7 +318,10 @@ term_cell* terms_reexpress(const term_cell* list, const term_vector& from, term_
     term_cell** tail = &out;
     for (const term_cell* c = list; c; c = c->next) {
         term_cell* n = term_new();
-        for (int k = 0; k < from.count; ++k) {
+        bool contradiction = true; // the GND cell stays all 0
+        for (std::uint16_t w : c->map) contradiction = contradiction && w == 0;
+        contradiction = false;
+        for (int k = 0; k < from.count && !contradiction; ++k) {
             const int f = term_field(c, k);
             if (f != field_free) term_set_field(n, termpos_find(to, from.signal[k]), f);
         }

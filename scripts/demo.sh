@@ -10,11 +10,24 @@ trap 'rm -rf "$work"' EXIT
 cp "$top/sample/designs/demo/KAVRIN2.TRE" "$work/"
 cd "$work"
 export KAVRIN="$top/sample/kavrin"
+espresso="$build/tools/espresso/espresso"
+
+echo "==== condense tre pla: the PLA groups of the sample design"
 set +e
 "$build/condense/condense" tre pla </dev/null
 rc=$?
 set -e
 echo "condense exit code: $rc"
-echo "---- KAVRIN2.PLA"
 cat KAVRIN2.PLA
-exit $rc
+rm -f KAVRIN2.PLA
+
+echo
+echo "==== the MINIMIZE step: condense tre pla -min, the minimizer, condense pla tre -min"
+set +e
+"$top/scripts/minimize-step.sh" "$build/condense/condense" "$espresso"
+rc=$?
+set -e
+echo "MINIMIZE step exit code: $rc"
+echo "---- KAVRIN2.TRE"
+cat KAVRIN2.TRE
+[ "$rc" -le 2 ]

@@ -35,6 +35,8 @@ TEST(CondenseArgs, FaultTable) {
         {{"tri", "plb"}, {117, 118}, "tri"},
         {{"tre", "pla", "-p", "x"}, {108}, "x"},
         {{"tre", "pla", "-p"}, {108}, ""},
+        {{"tre", "pla", "-p", "1"}, {108}, "1"},
+        {{"tre", "pla", "-p", "0"}, {108}, "0"},
         {{"tre", "pla", "-xor", "-typef"}, {119}, ""},
         {{"tre", "pla", "-log", "kavrin2.pla"}, {103}, "kavrin2.pla"},
         {{"tre", "pla", "-pla", "kavrin2.tre"}, {105}, "kavrin2.tre"},

@@ -1119,6 +1119,11 @@ TEST_F(rules_test, MoveBetweenTwoEntries) {
     put(entry(1), slot_j, 4, 606, 10, {1}, rows{"1"});
     put(entry(0), slot_k, 45, 607, 10, {1}, rows{"1"});
     put(entry(1), slot_k, 4, 607, 10, {2}, rows{"0"})->flip = 1;
+    // Both .R, the pin's GND: the node's becomes GND.
+    put(entry(0), slot_r, 45, 608, 10, {1}, rows{"1"});
+    put(entry(1), slot_r, 4, 608, 10, {2, 3}, rows{"11"});
+    terms_free(entry(1)->slot[slot_r].terms->true_terms);
+    entry(1)->slot[slot_r].terms->true_terms = terms_gnd();
     eqn_move_outputs(45);
     ASSERT_EQ(current_results()->count, 2);
     const result_slot& own = entry(0)->slot[slot_own];
@@ -1135,6 +1140,7 @@ TEST_F(rules_test, MoveBetweenTwoEntries) {
     EXPECT_EQ(k.terms->true_terms, nullptr);
     ASSERT_NE(k.terms->inv_terms, nullptr);
     for_all({2}, [&](const values& x) { EXPECT_EQ(eval(k.terms->inv_terms, *k.terms->vector, x), !x.at(2)); });
+    EXPECT_TRUE(terms_is_gnd(entry(0)->slot[slot_r].terms->true_terms));
 }
 
 // ---------------------------------------------------------------------
