@@ -320,7 +320,7 @@ term_cell* terms_reexpress(const term_cell* list, const term_vector& from, term_
         term_cell* n = term_new();
         bool contradiction = true; // the GND cell stays all 0
         for (std::uint16_t w : c->map) contradiction = contradiction && w == 0;
-        contradiction = false;
+        if (contradiction) std::memset(n->map, 0, sizeof n->map);
         for (int k = 0; k < from.count && !contradiction; ++k) {
             const int f = term_field(c, k);
             if (f != field_free) term_set_field(n, termpos_find(to, from.signal[k]), f);
