@@ -1,5 +1,7 @@
 #include "common/devtab.h"
 
+#include "common/text.h"
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -75,14 +77,6 @@ std::array<std::string, field_count> split_fields(const std::string& line) {
         f[static_cast<std::size_t>(k++)] = line.substr(start, i - start);
     }
     return f;
-}
-
-bool equal_blind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 long field_number(const std::string& f) { return std::strtol(f.c_str(), nullptr, 10); }

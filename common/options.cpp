@@ -1,5 +1,7 @@
 #include "common/options.h"
 
+#include "common/text.h"
+
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -27,13 +29,6 @@ options_state_t& st() {
 }
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool equal_blind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 bool prefix_blind(std::string_view word, std::string_view name) {
     return word.size() <= name.size() && equal_blind(word, name.substr(0, word.size()));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/log.h"
+#include "common/text.h"
 #include "common/msg.h"
 #include "common/unwind.h"
 #include "platform/files.h"
@@ -30,8 +31,6 @@ void add_entry(int kind, int number, std::string_view text) {
     if (o.errors.size() >= max_entries) return;
     o.errors.push_back({kind, number, std::string(text.substr(0, max_entry_text))});
 }
-
-bool equal_blind(std::string_view a, std::string_view b) { return lower_copy(a) == lower_copy(b); }
 
 // Two names stand for one file: the same text blind to case, or the
 // same file on disk.

@@ -1,5 +1,7 @@
 #include "condense/design.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -21,16 +23,6 @@ struct mode_state_t {
 mode_state_t& mode_st() {
     static mode_state_t m;
     return m;
-}
-
-bool equal_blind(const char* a, const char* b) {
-    if (!a || !b) return false;
-    while (*a && *b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-        ++a;
-        ++b;
-    }
-    return *a == *b;
 }
 
 struct attr_entry {

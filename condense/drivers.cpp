@@ -49,6 +49,28 @@ void tre_to_pla() {
     pla_put_totals(out);
 }
 
+// One pass of -mo over the signals with equations, in ascending order: a
+// dot per signal, its equations collected (without reporting) under the
+// device rules, and each slot that holds an equation handed to `use`
+// before the entry is emptied again.
+template <class Use> void mo_pass(result_record* entry, Use use) {
+    for (int s = 1; s <= last_declared(); ++s) {
+        const sig_row* row = sig_row_of(s);
+        if (!row || !row->rec || row->eqn_count == 0) continue;
+        std::fputc('.', stdout);
+        sig_collect_eqns(s, false, entry);
+        post_process(s, 1);
+        for (result_slot& slot : entry->slot) {
+            if (slot.head) use(slot);
+            head_free(slot.head);
+            holder_free(slot.terms);
+            slot = {};
+        }
+    }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void tre_to_pla_mo() {
     std::FILE* out = pla_out();
     const design_state& d = design();
@@ -58,22 +80,8 @@ void tre_to_pla_mo() {
 
     // First pass: the number of outputs.
     int outputs = 0;
-    for (int s = 1; s <= last_declared(); ++s) {
-        const sig_row* row = sig_row_of(s);
-        if (!row || !row->rec || row->eqn_count == 0) continue;
-        std::fputc('.', stdout);
-        sig_collect_eqns(s, false, entry);
-        post_process(s, 1);
-        for (result_slot& slot : entry->slot) {
-            if (slot.head) ++outputs;
-            head_free(slot.head);
-            holder_free(slot.terms);
-            slot = {};
-        }
-    }
-    std::fputc('\n', stdout);
+    mo_pass(entry, [&](result_slot&) { ++outputs; });
     if (run_opts().debug) std::printf("(PLA_inputs, PLA_ouputs = (%d, %d)\n", d.mo_inputs, outputs);
-    std::fflush(stdout);
 
     const cube_desc desc = cube_desc_make(d.mo_inputs, outputs > 0 ? outputs : 1);
     pla_ptr pla = pla_new(pla_type_f | pla_type_r);
@@ -82,25 +90,12 @@ void tre_to_pla_mo() {
 
     // Second pass: every slot with an equation is a column of its own.
     int column = 0;
-    for (int s = 1; s <= last_declared(); ++s) {
-        const sig_row* row = sig_row_of(s);
-        if (!row || !row->rec || row->eqn_count == 0) continue;
-        std::fputc('.', stdout);
-        sig_collect_eqns(s, false, entry);
-        post_process(s, 1);
-        for (result_slot& slot : entry->slot) {
-            if (slot.head && slot.terms && column < outputs) {
-                eqn_record* r = eqn_record_from_slot(slot);
-                pla_put_eqn_cover(r, *pla, desc, column++);
-                eqn_record_free(r);
-            }
-            head_free(slot.head);
-            holder_free(slot.terms);
-            slot = {};
-        }
-    }
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    mo_pass(entry, [&](result_slot& slot) {
+        if (!slot.terms || column >= outputs) return;
+        eqn_record* r = eqn_record_from_slot(slot);
+        pla_put_eqn_cover(r, *pla, desc, column++);
+        eqn_record_free(r);
+    });
     pla_put_mo_group(out, *pla, desc);
     free_results();
 }

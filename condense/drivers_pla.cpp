@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/text.h"
 #include "common/msg.h"
 #include "condense/args.h"
 #include "condense/design.h"
@@ -14,13 +15,6 @@
 #include "condense/rules.h"
 
 namespace {
-
-bool same_blind(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 std::string head_name(const eqn_record* r) {
     return r->outputs > 0 && r->heads[0] && r->heads[0]->name.name ? r->heads[0]->name.name : "";
@@ -67,7 +61,7 @@ int pla_to_tre() {
             if (!pla) break;
             pla_group_to_eqns(*pla, *pla_cube_desc(), r, 0, count);
             pla.reset();
-            if (!same_blind(head_name(r), remembered)) {
+            if (!equal_blind(head_name(r), remembered)) {
                 entry = result_list_grow(current_results());
                 remembered = head_name(r);
             }

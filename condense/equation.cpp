@@ -82,31 +82,6 @@ ptre_node name_node(int signal) {
     return n;
 }
 
-ptre_node op_node(int token, ptre_node a, ptre_node b) {
-    ptre_node n = ptre_fresh_node();
-    n.token = static_cast<std::int16_t>(token);
-    n.child_count = 2;
-    n.children = ptre_alloc_nodes(2);
-    n.children[0] = a;
-    n.children[1] = b;
-    return n;
-}
-
-ptre_node leaf(int token) {
-    ptre_node n = ptre_fresh_node();
-    n.token = static_cast<std::int16_t>(token);
-    return n;
-}
-
-ptre_node invert(ptre_node a) {
-    ptre_node n = ptre_fresh_node();
-    n.token = 18;
-    n.child_count = 1;
-    n.children = ptre_alloc_nodes(1);
-    n.children[0] = a;
-    return n;
-}
-
 bool all_map(const term_cell* c, std::uint16_t w) {
     for (std::uint16_t m : c->map)
         if (m != w) return false;
@@ -344,6 +319,50 @@ eqn_record* eqn_record_from_slot(const result_slot& slot) {
     return r;
 }
 
+void slot_take(result_record* result, eqn_record* part) {
+    eqn_head* h = part->heads[0];
+    const int target = h ? attr_slot(h->name.attr) : -1;
+    if (target < 0) return;
+    result_slot& rs = result->slot[target];
+    head_free(rs.head);
+    holder_free(rs.terms);
+    rs.head = h;
+    part->heads[0] = nullptr;
+    rs.terms = znew<term_holder>();
+    rs.terms->vector = part->vector;
+    part->vector = nullptr;
+    rs.terms->true_terms = part->true_terms;
+    rs.terms->inv_terms = part->inv_terms;
+    part->true_terms = part->inv_terms = nullptr;
+}
+
+ptre_node expr_leaf(int token, const char* text) {
+    ptre_node n = ptre_fresh_node();
+    n.token = static_cast<std::int16_t>(token);
+    if (text) {
+        n.text = strsave(text);
+        n.own_text = true;
+    }
+    return n;
+}
+
+ptre_node expr_unary(int token, ptre_node child) {
+    ptre_node n = expr_leaf(token);
+    n.child_count = 1;
+    n.children = ptre_alloc_nodes(1);
+    n.children[0] = child;
+    return n;
+}
+
+ptre_node expr_binary(int token, ptre_node a, ptre_node b) {
+    ptre_node n = expr_leaf(token);
+    n.child_count = 2;
+    n.children = ptre_alloc_nodes(2);
+    n.children[0] = a;
+    n.children[1] = b;
+    return n;
+}
+
 result_list*& current_results() {
     static result_list* list = nullptr;
     return list;
@@ -436,15 +455,15 @@ term_cell* sop_complement(term_cell* list, const term_vector& vector) {
 }
 
 ptre_node sop_to_node(const term_cell* list, const term_vector& vector) {
-    if (!list) return leaf(75);
+    if (!list) return expr_leaf(75);
     std::vector<ptre_node> products;
     for (const term_cell* c = list; c; c = c->next) {
         if (all_map(c, 0xFFFF)) {
-            products.push_back(leaf(74));
+            products.push_back(expr_leaf(74));
             continue;
         }
         if (all_map(c, 0)) {
-            products.push_back(leaf(75));
+            products.push_back(expr_leaf(75));
             continue;
         }
         bool have = false;
@@ -454,17 +473,17 @@ ptre_node sop_to_node(const term_cell* list, const term_vector& vector) {
             if (f == field_free) continue;
             std::vector<ptre_node> lits;
             if (f == field_high || f == field_none) lits.push_back(name_node(vector.signal[k]));
-            if (f == field_low || f == field_none) lits.push_back(invert(name_node(vector.signal[k])));
+            if (f == field_low || f == field_none) lits.push_back(expr_unary(18, name_node(vector.signal[k])));
             for (ptre_node& l : lits) {
-                built = have ? op_node(17, l, built) : l;
+                built = have ? expr_binary(17, l, built) : l;
                 have = true;
             }
         }
-        products.push_back(have ? built : leaf(74));
+        products.push_back(have ? built : expr_leaf(74));
     }
     // Sums in list order: the first product, then the sum of the rest.
     ptre_node tail = products.back();
-    for (std::size_t i = products.size() - 1; i-- > 0;) tail = op_node(16, products[i], tail);
+    for (std::size_t i = products.size() - 1; i-- > 0;) tail = expr_binary(16, products[i], tail);
     return tail;
 }
 
@@ -568,24 +587,9 @@ void sig_collect_eqns(int signal, bool report, result_record* result) {
         }
         eqn_attach(r, e.true_eqn, e.inv_eqn);
         if (report && o.debug) eqn_debug_dump(r);
-        // Store the head and the term lists (and the right XOR half's) into
+        // The head and the term lists (and the right XOR half's) go to
         // their slots.
-        for (eqn_record* part = r; part; part = part->second) {
-            eqn_head* h = part->heads[0];
-            const int target = attr_slot(h->name.attr);
-            if (target < 0) continue;
-            result_slot& rs = result->slot[target];
-            head_free(rs.head);
-            holder_free(rs.terms);
-            rs.head = h;
-            part->heads[0] = nullptr;
-            rs.terms = znew<term_holder>();
-            rs.terms->vector = part->vector;
-            part->vector = nullptr;
-            rs.terms->true_terms = part->true_terms;
-            rs.terms->inv_terms = part->inv_terms;
-            part->true_terms = part->inv_terms = nullptr;
-        }
+        for (eqn_record* part = r; part; part = part->second) slot_take(result, part);
         eqn_record_free(r);
     }
 }

@@ -91,10 +91,19 @@ result_list* result_list_new();
 // A new empty entry at the end; fatal past 32767 entries.
 result_record* result_list_grow(result_list* list);
 void result_list_free(result_list* list);
+// Moves the head, vector and term lists of an equation record's first
+// output into the result slot of its attribute.
+void slot_take(result_record* result, eqn_record* part);
 // An equation record of one output with copies of a slot's head and lists.
 eqn_record* eqn_record_from_slot(const result_slot& slot);
 // The current result list of the drivers.
 result_list*& current_results();
+
+// Expression nodes built by hand: a leaf (with a copy of its text), and
+// nodes of one and of two children (which they take over).
+ptre_node expr_leaf(int token, const char* text = nullptr);
+ptre_node expr_unary(int token, ptre_node child);
+ptre_node expr_binary(int token, ptre_node a, ptre_node b);
 
 // ---- expansion ----
 term_cell* sop_expand(const ptre_node& node, term_vector& vector);

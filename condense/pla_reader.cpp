@@ -1,5 +1,7 @@
 #include "condense/pla_reader.h"
 
+#include "common/text.h"
+
 #include <cctype>
 #include <cstdint>
 
@@ -35,14 +37,6 @@ int next_char(std::FILE* in) {
 }
 
 bool is_separator(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool equal_blind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A whole word as a decimal number with an optional sign; false for any
 // other word. Long numbers saturate.

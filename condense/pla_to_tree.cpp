@@ -25,23 +25,6 @@ bool vector_is(const term_vector& v, const char* name) {
 
 bool has_cubes(const cover* c) { return c && c->count > 0; }
 
-ptre_node fresh_with_text(int token, const char* text) {
-    ptre_node n = ptre_fresh_node();
-    n.token = static_cast<std::int16_t>(token);
-    if (text) {
-        n.text = strsave(text);
-        n.own_text = true;
-    }
-    return n;
-}
-
-ptre_node with_child(ptre_node parent, ptre_node c) {
-    parent.child_count = 1;
-    parent.children = ptre_alloc_nodes(1);
-    parent.children[0] = c;
-    return parent;
-}
-
 // The slots in the order a signal's equations are written.
 constexpr int write_order[] = {slot_own, slot_clkf, slot_setf, slot_rstf, slot_cmbf, slot_trst, slot_r, slot_s,
                                slot_j,   slot_k,    slot_t,    slot_xor_left, slot_t1, slot_t2, slot_turbo,
@@ -145,20 +128,7 @@ void eqn_store(eqn_record* r, result_record* result) {
         if (e->true_expr) ptre_free_node(e->true_expr);
         if (e->inv_expr) ptre_free_node(e->inv_expr);
         e->true_expr = e->inv_expr = nullptr;
-        eqn_head* h = e->heads[0];
-        const int slot = attr_slot(h->name.attr);
-        if (slot < 0) continue;
-        result_slot& rs = result->slot[slot];
-        head_free(rs.head);
-        holder_free(rs.terms);
-        rs.head = h;
-        e->heads[0] = nullptr;
-        rs.terms = znew<term_holder>();
-        rs.terms->vector = e->vector;
-        e->vector = nullptr;
-        rs.terms->true_terms = e->true_terms;
-        rs.terms->inv_terms = e->inv_terms;
-        e->true_terms = e->inv_terms = nullptr;
+        slot_take(result, e);
     }
 }
 
@@ -171,10 +141,10 @@ void put_equation(eqn_record* r) {
 }
 
 ptre_node* assign_node_for(const eqn_head* h, bool inverted) {
-    ptre_node target = fresh_with_text(1, h->name.name ? h->name.name : "");
+    ptre_node target = expr_leaf(1, h->name.name ? h->name.name : "");
     const int attr = h->name.attr;
-    if (attr != 0 && attr != 10000 && attr != 20000) target = with_child(fresh_with_text(attr % 10000, nullptr), target);
-    if (inverted) target = with_child(fresh_with_text(18, nullptr), target);
+    if (attr != 0 && attr != 10000 && attr != 20000) target = expr_unary(attr % 10000, target);
+    if (inverted) target = expr_unary(18, target);
     ptre_node* a = ptre_alloc_nodes(1);
     a->token = static_cast<std::int16_t>(h->name.assign != 0 ? h->name.assign : 24);
     a->text = strsave(h->state == state_off ? "off" : "on");
@@ -182,7 +152,7 @@ ptre_node* assign_node_for(const eqn_head* h, bool inverted) {
     a->child_count = 2;
     a->children = ptre_alloc_nodes(2);
     a->children[0] = target;
-    a->children[1] = fresh_with_text(75, nullptr);
+    a->children[1] = expr_leaf(75, nullptr);
     return a;
 }
 

@@ -9,6 +9,8 @@
 // of every equation.
 #include "condense/rules.h"
 
+#include "common/text.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -413,13 +415,6 @@ const char* class_word(int s) {
     case class_added_node: return "? NODE";
     default: return nullptr;
     }
-}
-
-bool equal_blind(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
 }
 
 // " _NODE" and the counter in hexadecimal; a name that a blank and the

@@ -1,5 +1,7 @@
 #include "condense/tree_writer.h"
 
+#include "common/text.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -180,13 +182,6 @@ struct tre_writer_state_t {
 tre_writer_state_t& wst() {
     static tre_writer_state_t s;
     return s;
-}
-
-bool equal_blind(const char* a, const char* b) {
-    if (!a || !b) return false;
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
 }
 
 // The design name of a default head: the input's base name, at most 12

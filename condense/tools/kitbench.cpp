@@ -23,23 +23,7 @@ ptre_node leaf_name(int index, bool inverted) {
     n.token = 1;
     n.number = static_cast<std::int16_t>(index);
     n.list = 0;
-    if (!inverted) return n;
-    ptre_node inv = ptre_fresh_node();
-    inv.token = 18;
-    inv.child_count = 1;
-    inv.children = ptre_alloc_nodes(1);
-    inv.children[0] = n;
-    return inv;
-}
-
-ptre_node pair(int token, ptre_node a, ptre_node b) {
-    ptre_node n = ptre_fresh_node();
-    n.token = static_cast<std::int16_t>(token);
-    n.child_count = 2;
-    n.children = ptre_alloc_nodes(2);
-    n.children[0] = a;
-    n.children[1] = b;
-    return n;
+    return inverted ? expr_unary(18, n) : n;
 }
 
 // The complement of a sum of `terms` random products over `width`
@@ -52,16 +36,11 @@ ptre_node wide_equation(int terms, int width, unsigned seed) {
         const int literals = 2 + static_cast<int>(rng() % 4);
         for (int l = 0; l < literals; ++l) {
             ptre_node lit = leaf_name(static_cast<int>(rng() % static_cast<unsigned>(width)), rng() % 2 == 0);
-            product = l == 0 ? lit : pair(17, lit, product);
+            product = l == 0 ? lit : expr_binary(17, lit, product);
         }
-        sum = t == 0 ? product : pair(16, product, sum);
+        sum = t == 0 ? product : expr_binary(16, product, sum);
     }
-    ptre_node inv = ptre_fresh_node();
-    inv.token = 18;
-    inv.child_count = 1;
-    inv.children = ptre_alloc_nodes(1);
-    inv.children[0] = sum;
-    return inv;
+    return expr_unary(18, sum);
 }
 
 int run_expand(int argc, char** argv) {
