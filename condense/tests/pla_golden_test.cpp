@@ -117,3 +117,63 @@ TEST(TreToPla, UnknownDeviceIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// pla tre on the PLA that tre pla wrote, in one scratch directory.
+struct back_result {
+    int code = -1;
+    std::string tree;
+    std::string out;
+    bool head_file_left = false;
+};
+
+back_result round_trip(const std::string& design, const std::string& back_options) {
+    const fs::path work = fs::temp_directory_path() / ("kv-back-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy_file(data / design, work / "KAVRIN2.TRE");
+    const std::string env = "cd '" + work.string() + "' && KAVRIN='" + SAMPLE_DIR + "' '" + CONDENSE_EXE + "' ";
+    std::system((env + "tre pla >/dev/null 2>&1 </dev/null").c_str());
+    const int status = std::system((env + "pla tre -tre OUT " + back_options + " >out.txt 2>&1 </dev/null").c_str());
+    back_result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.tree = read(work / "OUT.TRE");
+    r.out = read(work / "out.txt");
+    r.head_file_left = fs::exists(work / "TMPHEAD.TRE") || fs::exists(work / "TEMP.TRE");
+    fs::remove_all(work);
+    return r;
+}
+
+TEST(PlaToTre, DefaultHeadAndDeferredHead) {
+    const back_result plain = round_trip("demo.TRE", "");
+    EXPECT_EQ(plain.code, 0) << plain.out;
+    // The default head: the input's base name, five blanks, no step pending.
+    EXPECT_EQ(plain.tree.rfind("KAVRIN2     NNNNNN\n1 223\n1  85\n", 0), 0u) << plain.tree;
+    EXPECT_NE(plain.tree.find("1  60\n2  1  DEMO\n2  201  20\n2  1  A\n"), std::string::npos);
+    EXPECT_NE(plain.tree.find("-3  -3\n3  65\n3  24\n4  1  Y2\n"), std::string::npos);
+    EXPECT_EQ(plain.tree.substr(plain.tree.size() - 14), "-5  -5\n-9  -9\n");
+
+    // With -p the head is written last and put in front: the same tree.
+    const back_result deferred = round_trip("demo.TRE", "-p 4");
+    EXPECT_EQ(deferred.code, 2) << deferred.out; // 1810: no splitting on a KVL device
+    EXPECT_NE(deferred.out.find("|> WARNING 1810"), std::string::npos);
+    EXPECT_EQ(deferred.tree, plain.tree);
+    EXPECT_FALSE(deferred.head_file_left);
+}
+
+TEST(PlaToTre, NoGroupsIsFatal810) {
+    const fs::path work = fs::temp_directory_path() / ("kv-810-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "KAVRIN2.PLA") << "#DVQ FILENAME X\n";
+    const std::string cmd = "cd '" + work.string() + "' && KAVRIN='" + SAMPLE_DIR + "' '" + CONDENSE_EXE +
+                            "' pla tre >out.txt 2>&1 </dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(read(work / "out.txt").find("|> FATAL 810"), std::string::npos) << read(work / "out.txt");
+    EXPECT_FALSE(fs::exists(work / "KAVRIN2.TRE"));
+    fs::remove_all(work);
+}
+
+} // namespace
