@@ -31,6 +31,7 @@
 #include "condense/rules.h"
 #include "condense/terms.h"
 #include "ptree/ptree.h"
+#include "devices_support.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ namespace fs = std::filesystem;
 
 using rows = std::vector<std::string>;
 
-void heap_error_hook(const zmalloc_error& e) { ADD_FAILURE() << "heap error code " << e.code; }
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A term list from rows of one character per vector position: '1' true,
 // '0' complemented, '-' absent, 'x' contradiction.
@@ -145,23 +138,12 @@ const ptre_node& target_of(const ptre_node* e) {
     return *t;
 }
 
-class rules_test : public ::testing::Test {
+class rules_test : public devices_testing::install_test {
 protected:
     void SetUp() override {
-        common_set_program(program_id::condense);
-        zmalloc_set_hook(heap_error_hook);
-        msg_reset();
-        if (const char* k = std::getenv("KAVRIN")) saved_kavrin_ = k;
-        std::random_device random;
-        root_ = fs::temp_directory_path() / ("kv_rules_" + std::to_string(random()) + "_" + std::to_string(random()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "dat");
-        for (const char* f : {"CONDENSE.MSG", "parse.msg", "KVLEXMIN.PDF", "VEXAPDF.PDF", "TVQPDF.PDF"}) {
-            std::ofstream out(root_ / "dat" / f, std::ios::binary);
-            out << read_text(fs::path(KAVRIN_SAMPLE) / "dat" / f);
-        }
-        ::setenv("KAVRIN", root_.string().c_str(), 1);
-        msg_open_file("CONDENSE.MSG");
+        install_test::SetUp();
+        for (const char* f : {"parse.msg", "KVLEXMIN.PDF", "VEXAPDF.PDF", "TVQPDF.PDF"}) install_sample(f);
+        open_messages();
         run_opts_reset();
         design_reset();
         family_reset();
@@ -181,14 +163,9 @@ protected:
         ptre_finish();
         term_pool_drain();
         EXPECT_EQ(zalloc_total(), baseline_) << "counted memory left over";
-        msg_close_file();
         run_opts_reset();
         set_eqn_mode(1);
-        if (saved_kavrin_)
-            ::setenv("KAVRIN", saved_kavrin_->c_str(), 1);
-        else
-            ::unsetenv("KAVRIN");
-        fs::remove_all(root_);
+        install_test::TearDown();
     }
 
     // The device by number, as the design loader sets it up, with signals
@@ -245,23 +222,6 @@ protected:
         s.terms = holder;
         return h;
     }
-
-    template <class F> int fatal_number(F f) {
-        try {
-            f();
-        } catch (const main_unwind&) {
-            const std::string& text = msg_buffer();
-            const std::size_t at = text.find("FATAL ");
-            return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
-        }
-        return 0;
-    }
-
-    std::uint32_t baseline_ = 0;
-
-private:
-    fs::path root_;
-    std::optional<std::string> saved_kavrin_;
 };
 
 // ---------------------------------------------------------------------
