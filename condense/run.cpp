@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "common/msg.h"
+#include "common/profile.h"
 #include "common/unwind.h"
 #include "common/zalloc.h"
 #include "condense/args.h"
@@ -55,6 +56,9 @@ void open_log_banner() {
 }
 
 void run_setup(int argc, char** argv) {
+    // A parse tree too large to read ends the program inside the library;
+    // the work files go first.
+    common_set_exit_cleanup(work_files_discard);
     parse_args(argc, argv, program_tag);
     msg_open_file("CONDENSE.MSG");
     open_log_banner();

@@ -78,6 +78,19 @@ void work_files_reset() {
     s = work_state_t{};
 }
 
+void work_files_discard() {
+    work_state_t& s = st();
+    struct entry {
+        work_stream& stream;
+        const char* name;
+    } files[] = {{s.tre_out, temp_tre_name}, {s.pla_out, temp_pla_name}, {s.head, temp_head_name}};
+    for (entry& f : files) {
+        if (!f.stream.opened || f.stream.is_stdout) continue;
+        close_stream(f.stream);
+        file_delete(f.name);
+    }
+}
+
 std::FILE* tre_out() { return st().tre_out.file.get(); }
 std::FILE* pla_out() { return st().pla_out.file.get(); }
 std::FILE* pla_in() { return st().pla_in.file.get(); }

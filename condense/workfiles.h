@@ -15,6 +15,9 @@ void open_work_files();
 void close_work_files();
 void settle_work_files();
 void work_files_reset();
+// Removes every work file that was opened; for a run that ends at once
+// from inside a library.
+void work_files_discard();
 
 // The open streams (null when not open).
 std::FILE* tre_out();

@@ -108,6 +108,22 @@ TEST(TreToPla, BothFormsOfOneTargetStayAndNcIsNotRegistered) {
     EXPECT_EQ(res.pla.find("NC"), std::string::npos);
 }
 
+TEST(TreToPla, SectionTooLargeEndsAtOnceWithoutWorkFiles) {
+    std::string t = read(data / "demo.TRE");
+    std::string group = "2 512\n3 1  BIG\n";
+    for (int i = 0; i < 8200; ++i) group += "3 1  M" + std::to_string(i) + "\n";
+    group += "-200 -200\n";
+    t.insert(t.find("-3  -3\n") + 7, group);
+    const run_result res = run_tre_pla(t, "");
+    EXPECT_EQ(res.code, 1);
+    EXPECT_NE(res.out.find(" %% TREEFILE TOO LARGE: RUN WITH -1EQN OPTION %%\n %% PROGRAM ABNORMALLY TERMINATED\n"),
+              std::string::npos)
+        << res.out;
+    EXPECT_EQ(res.out.find("File Processing"), std::string::npos); // no summary
+    EXPECT_FALSE(res.work_files_left);
+    EXPECT_EQ(res.pla, "");
+}
+
 TEST(TreToPla, UnknownDeviceIsRefused) {
     std::string t = read(data / "demo.TRE");
     t.replace(t.find("2  201  20"), 10, "2  299  20");
