@@ -182,7 +182,7 @@ void load_design() {
     std::rewind(in);
 
     ptre_set_one_eqn(o.one_eqn);
-    fatal_if(ptre_set_file(tre_in_name()) != 0 || ptre_open() != 0, 1101);
+    fatal_if(ptre_open() != 0, 1101);
     ptre_node n = ptre_fresh_node();
     if (ptre_title(n) == 0) d.design_name = node_text(n);
     ptre_free_value(n);

@@ -4,6 +4,7 @@
 #include "common/unwind.h"
 #include "condense/args.h"
 #include "platform/files.h"
+#include "ptree/ptree.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void open_work_files() {
     if (o.input_kind == kind_tre) {
         open_in(s.tre_in, o.input, "r");
         s.tre_in_name = o.input;
+        fatal_if(ptre_set_file(o.input) != 0, 501, o.input);
     } else if (o.input_kind == kind_pla) {
         s.pla_in.file = os_open_input(o.input, "r");
         if (!s.pla_in.file) {
@@ -129,6 +131,7 @@ void open_work_files() {
         if (o.auxi) {
             open_in(s.tre_in, o.aux_input, "r");
             s.tre_in_name = o.aux_input;
+            fatal_if(ptre_set_file(o.aux_input) != 0, 501, o.aux_input);
         }
         if (o.p >= 1) {
             s.head.file = os_create(temp_head_name, "w");

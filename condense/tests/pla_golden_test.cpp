@@ -178,6 +178,22 @@ TEST(PlaToTre, DefaultHeadAndDeferredHead) {
     EXPECT_FALSE(deferred.head_file_left);
 }
 
+TEST(PlaToTre, TheAuxHeadComesFromTheAuxTree) {
+    const fs::path work = fs::temp_directory_path() / ("kv-aux-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy_file(data / "forms.TRE", work / "forms.TRE");
+    const std::string env = "cd '" + work.string() + "' && KAVRIN='" + SAMPLE_DIR + "' '" + CONDENSE_EXE + "' ";
+    std::system((env + "tre pla -tre forms -auxo saved.aux >/dev/null 2>&1 </dev/null").c_str());
+    // No KAVRIN2.TRE stands beside it: the head can only come from the aux tree.
+    const int status = std::system((env + "pla tre -auxi saved.aux >out.txt 2>&1 </dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(work / "out.txt");
+    const std::string tree = read(work / "KAVRIN2.TRE");
+    EXPECT_EQ(tree.rfind("FORMS        NNNNNN\n1 223\n1 85\n", 0), 0u) << tree;
+    EXPECT_NE(tree.find("2  512\n3  1  BUS\n3  1  Y3\n3  1  Y4\n-200  -200\n"), std::string::npos) << tree;
+    fs::remove_all(work);
+}
+
 TEST(PlaToTre, NoGroupsIsFatal810) {
     const fs::path work = fs::temp_directory_path() / ("kv-810-" + std::to_string(::getpid()));
     fs::remove_all(work);
