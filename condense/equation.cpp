@@ -442,6 +442,8 @@ term_cell* sop_complement(term_cell* list, const term_vector& vector) {
     }
     terms_free(list);
     cover_ptr r = cover_complement(d, *f);
+    // An empty complement (the list was a tautology) is GND. The GND cell
+    // stands for it, so that the equation keeps a form to write.
     if (r->count == 0) return terms_gnd();
     term_cell* out = nullptr;
     for (int i = 0; i < r->count; ++i) {

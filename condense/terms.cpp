@@ -225,7 +225,8 @@ term_cell* terms_product(term_cell* a, term_cell* b, int mode, int words) {
                 row = p;
             }
         }
-        result = result ? terms_sum(result, row, mode, words) : row;
+        // Every row list is added by the sum, the first one to the empty result.
+        result = terms_sum(result, row, mode, words);
     }
     terms_free(a);
     terms_free(b);

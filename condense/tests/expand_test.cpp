@@ -119,6 +119,28 @@ TEST_F(ExpandTest, RandomTreesInBothModes) {
     }
 }
 
+TEST_F(ExpandTest, ComplementOfATautologyThroughTheKitIsGnd) {
+    set_eqn_mode(1);
+    // B + C + /B*/C: the sum keeps B and a cell that lost every literal
+    // (C and /C met at distance one after /B*/C lost B), so the list is no
+    // VCC by its first cell; its complement through the kit is empty, GND.
+    ptre_node sum = op(16, {op(16, {name(0), name(1)}), op(17, {op(18, {name(0)}), op(18, {name(1)})})});
+    term_vector v{};
+    term_cell* l = sop_expand(sum, v);
+    ASSERT_EQ(terms_count(l), 2);
+    EXPECT_EQ(term_field(l, 0), field_high);
+    EXPECT_EQ(term_field(l, 1), field_free);
+    EXPECT_EQ(term_field(l->next, 0), field_free);
+    EXPECT_EQ(term_field(l->next, 1), field_free);
+    terms_free(l);
+    ptre_node inverted = op(18, {sum});
+    term_vector w{};
+    term_cell* g = sop_expand(inverted, w);
+    EXPECT_TRUE(terms_is_gnd(g));
+    terms_free(g);
+    ptre_free_value(inverted);
+}
+
 TEST_F(ExpandTest, ConstantsAndLimits) {
     set_eqn_mode(1);
     term_vector v{};

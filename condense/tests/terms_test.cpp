@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/heap.h"
@@ -125,6 +126,57 @@ TEST_F(TermsTest, ComplementOfASumByDeMorgan) {
     term_cell* g = terms_complement_demorgan(terms_vcc(), 0, 1);
     EXPECT_TRUE(terms_is_gnd(g));
     terms_free(g);
+}
+
+// The literals of a cell over positions 0..3 as text: A, B, C, D true
+// (upper case), complemented (lower case), '?' for a contradiction.
+std::string cell_text(const term_cell* c) {
+    std::string t;
+    for (int k = 0; k < 4; ++k) {
+        const int f = term_field(c, k);
+        if (f == field_high) t += static_cast<char>('A' + k);
+        if (f == field_low) t += static_cast<char>('a' + k);
+        if (f == field_none) t += '?';
+    }
+    return t.empty() ? "1" : t;
+}
+
+std::string list_text(const term_cell* l) {
+    std::string t;
+    for (; l; l = l->next) t += (t.empty() ? "" : " + ") + cell_text(l);
+    return t;
+}
+
+TEST_F(TermsTest, ProductRowsRunAgainstTheSecondListAndEachIsSummed) {
+    // (A + B) * (C + D): per cell of the first list a row in the reverse
+    // order of the second list, each row added to the result by a sum.
+    struct {
+        int mode;
+        const char* terms;
+        const char* trace;
+    } cases[] = {
+        {0, "AD + AC + BD + BC", "*++"},
+        {1, "AD + AC + BD + BC", "*++"},
+    };
+    for (const auto& c : cases) {
+        terms_set_trace(true);
+        testing::internal::CaptureStderr();
+        term_cell* r = terms_product(list({cell({{0, field_high}}), cell({{1, field_high}})}),
+                                     list({cell({{2, field_high}}), cell({{3, field_high}})}), c.mode, 1);
+        const std::string trace = testing::internal::GetCapturedStderr();
+        terms_set_trace(false);
+        EXPECT_EQ(list_text(r), c.terms) << "mode " << c.mode;
+        EXPECT_EQ(trace, c.trace) << "mode " << c.mode;
+        terms_free(r);
+    }
+    // A single row is added to the empty result by a sum too.
+    terms_set_trace(true);
+    testing::internal::CaptureStderr();
+    term_cell* r = terms_product(list({cell({{0, field_high}})}), list({cell({{1, field_low}})}), 1, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "*+");
+    terms_set_trace(false);
+    EXPECT_EQ(list_text(r), "Ab");
+    terms_free(r);
 }
 
 TEST_F(TermsTest, AlgebraAgreesWithEvaluationInBothModes) {
