@@ -58,6 +58,8 @@ TEST(TreToPla, DesignsAsWrittenByHand) {
         {"demo.TRE", "", "demo.PLA", "demo-aux.TRE"},
         {"forms.TRE", "", "forms.PLA", "forms-aux.TRE"},
         {"demo.TRE", "-mo", "demo-mo.PLA", "demo-aux.TRE"},
+        // Every group of type f, rows with '|' before the outputs.
+        {"forms.TRE", "-typef -debug", "forms-typef.PLA", "forms-aux.TRE"},
     };
     for (const row& r : rows) {
         const run_result res = run_tre_pla(read(data / r.design), r.options);
@@ -74,6 +76,31 @@ std::string demo_with(const std::string& header, const std::string& extra_equati
     t = header + t.substr(t.find('\n'));
     const std::size_t end = t.find("-5  -5");
     return t.substr(0, end) + extra_equation + t.substr(end);
+}
+
+TEST(TreToPla, LongLabelsWrapAndFillFurtherPinLines) {
+    std::string t = "WIDE     NNNNNX\n1 223\n1  85\n1  86\n1  87\n1  88\n1  89\n1  90\n-2  -2\n"
+                    "1  60\n2  1  WIDE\n2  201  20\n";
+    for (int i = 1; i <= 8; ++i) t += "2  1  LONGINPUTNAME0" + std::to_string(i) + "\n";
+    t += "2  73\n2  75\n";
+    for (int i = 11; i <= 18; ++i) t += "2  73\n";
+    t += "2  1  Y\n3  24\n2  74\n-3  -3\n3  65\n3  24\n4  1  Y\n";
+    for (int i = 1; i <= 7; ++i) t += std::to_string(3 + i) + "  17\n" + std::to_string(4 + i) + "  1  LONGINPUTNAME0" +
+                                      std::to_string(i) + "\n";
+    t += "11  1  LONGINPUTNAME08\n-5  -5\n-9  -9\n";
+    const run_result res = run_tre_pla(t, "");
+    EXPECT_EQ(res.code, 0) << res.out;
+    EXPECT_EQ(res.pla, "#DVQ FILENAME WIDE\n"
+                       "#DVQ TITLE WIDE\n"
+                       "#DVQ DEVICE KVL18V8\n"
+                       "#DVQ JED_FILE KAVRIN2\n"
+                       "#DVQ PIN 3 LONGINPUTNAME01:1 LONGINPUTNAME02:2 LONGINPUTNAME03:3 \n"
+                       "#DVQ PIN 3 LONGINPUTNAME04:4 LONGINPUTNAME05:5 LONGINPUTNAME06:6 \n"
+                       "#DVQ PIN 5 LONGINPUTNAME07:7 LONGINPUTNAME08:8 GND:10 Y.X:19 VCC:20 \n"
+                       ".type f\n.i 8\n.o 1\n"
+                       ".ilb LONGINPUTNAME01 LONGINPUTNAME02 LONGINPUTNAME03 LONGINPUTNAME04\n"
+                       "     LONGINPUTNAME05 LONGINPUTNAME06 LONGINPUTNAME07 LONGINPUTNAME08\n"
+                       ".ob  Y.X\n.phase 1\n#.p 1\n11111111 1\n.e\n#DVQ ENDGRP 0\n");
 }
 
 TEST(TreToPla, LoadingRefusals) {
@@ -206,6 +233,58 @@ TEST(PlaToTre, NoGroupsIsFatal810) {
     EXPECT_NE(read(work / "out.txt").find("|> FATAL 810"), std::string::npos) << read(work / "out.txt");
     EXPECT_FALSE(fs::exists(work / "KAVRIN2.TRE"));
     fs::remove_all(work);
+}
+
+} // namespace
+
+#include <cstdio>
+#include <vector>
+
+#include "condense/tree_writer.h"
+#include "ptree/ptree.h"
+
+namespace {
+
+// Nodes that only the test owns: texts and children live in the vectors.
+ptre_node node_of(int token, const char* text, std::vector<ptre_node>* children = nullptr) {
+    ptre_node n = ptre_fresh_node();
+    n.token = static_cast<std::int16_t>(token);
+    n.text = const_cast<char*>(text);
+    if (children) {
+        n.child_count = static_cast<std::int16_t>(children->size());
+        n.children = children->data();
+    }
+    return n;
+}
+
+std::string written(const std::vector<const ptre_node*>& nodes) {
+    std::FILE* f = std::tmpfile();
+    tre_writer_reset();
+    for (const ptre_node* n : nodes) tre_put_node(f, n, 3);
+    std::string s;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::fclose(f);
+    return s;
+}
+
+TEST(TreeWriter, IndexTextsAndStateRecords) {
+    // Index children in the name's text: a number as it stands, the radix
+    // tokens as a decimal number; a name with another single child keeps
+    // its child as a record and writes no text.
+    std::vector<ptre_node> i4{node_of(4, "7")}, i602{node_of(602, "101")}, i603{node_of(603, "17")},
+        i604{node_of(604, "1f")}, i605{node_of(605, "12")}, inv{node_of(1, "B")};
+    std::vector<ptre_node> q4{node_of(1, "Q", &i4)}, q602{node_of(1, "Q", &i602)}, q603{node_of(1, "Q", &i603)},
+        q604{node_of(1, "Q", &i604)}, q605{node_of(1, "Q", &i605)}, other{node_of(1, "N", &inv)};
+    std::vector<ptre_node> sides1{q4[0], q602[0]}, sides2{q603[0], q604[0]}, sides3{q605[0], other[0]};
+    const ptre_node a1 = node_of(24, "on", &sides1), a2 = node_of(24, "off", &sides2), a3 = node_of(10, "on", &sides3);
+    EXPECT_EQ(written({&a1, &a2, &a3}),
+              "3  24\n4  1  Q[7]\n4  1  Q[5]\n"
+              "3  301\n3  24\n4  1  Q[15]\n4  1  Q[31]\n"
+              "3  300\n3  10\n4  1  Q[12]\n4  1\n5  1  B\n");
+    // Two in state off after the start write one 3 301.
+    const ptre_node b1 = node_of(24, "off", &sides1), b2 = node_of(24, "off", &sides2);
+    EXPECT_EQ(written({&b1, &b2}), "3  301\n3  24\n4  1  Q[7]\n4  1  Q[5]\n3  24\n4  1  Q[15]\n4  1  Q[31]\n");
 }
 
 } // namespace
