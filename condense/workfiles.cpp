@@ -195,7 +195,15 @@ void put_head_in_front() {
     std::fseek(s.tre_out.file.get(), 0, SEEK_END);
 }
 
-int copy_text_file(const std::string& from, const std::string& to) { return copy_into(from, to, "wb"); }
+int copy_text_file(const std::string& from, const std::string& to) {
+    // The output is written beside its name and put in place at once, so a
+    // copy that fails never leaves a half-written output behind.
+    const std::string partial = to + ".$$$";
+    const int copied = copy_into(from, partial, "wb");
+    if (copied == 1 && os_rename(partial, to, false)) return 1;
+    os_remove(partial);
+    return copied == 1 ? 0 : copied;
+}
 
 int file_copy(const std::string& from, const std::string& to) {
     if (from == to) return 0;
