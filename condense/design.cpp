@@ -172,32 +172,15 @@ void load_design() {
     std::FILE* in = tre_in();
     std::FILE* out = tre_out();
 
-    // A parse that failed leaves a file that begins with ERROR.
-    auto check_error_file = [&] {
-        std::string first;
-        tre_read_line(in, first);
-        fatal_if(first.size() >= 5 && equal_blind(first.substr(0, 5).c_str(), "ERROR"), 1401);
-    };
-    check_error_file();
+    tre_check_error_file(in);
     std::rewind(in);
-
     ptre_set_one_eqn(o.one_eqn);
-    fatal_if(ptre_open() != 0, 1101);
-    ptre_node n = ptre_fresh_node();
-    if (ptre_title(n) == 0) d.design_name = node_text(n);
-    ptre_free_value(n);
-    if (const int step = ptre_step_check("MINIMIZE"); step != 0) fatal_if(true, step);
-    for (int k = 1; k <= 6; ++k) {
-        n = ptre_fresh_node();
-        if (ptre_hdr_flag(n, k) == 0 && n.text && n.text[0]) d.flags[k - 1] = n.text[0];
-        else d.flags[k - 1] = ' ';
-        ptre_free_value(n);
-    }
+    tre_open_checked(d.design_name, d.flags);
     tre_head_line(out, d.design_name, d.flags, o.min);
     ptre_close();
 
     std::rewind(in);
-    check_error_file();
+    tre_check_error_file(in);
     copy_until(-2, -2);
 
     // Declarations: the CHIP statement and the three pin lists.
@@ -207,7 +190,7 @@ void load_design() {
         copy_until(-3, -3);
         copy_until(-3, -3);
     }
-    n = ptre_fresh_node();
+    ptre_node n = ptre_fresh_node();
     fatal_if(ptre_chip(n) != 0, 1101);
     if (o.input_kind == kind_tre) load_device_info(n);
     ptre_free_value(n);

@@ -4,7 +4,6 @@
 
 #include "common/msg.h"
 #include "condense/args.h"
-#include "condense/convert.h"
 #include "condense/design.h"
 #include "condense/equation.h"
 #include "condense/pla_writer.h"

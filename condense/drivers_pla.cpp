@@ -98,8 +98,7 @@ int pla_to_tre_mo() {
                 r->vector->signal[r->vector->count++] = static_cast<std::int16_t>(columns[k]);
             int count = 0;
             pla_group_to_eqns(*pla, desc, r, i, count);
-            if (r->true_terms) r->true_expr = assign_node_for(r->heads[0], false);
-            if (r->inv_terms) r->inv_expr = assign_node_for(r->heads[0], true);
+            attach_assignments(r);
             put_equation(r);
             eqn_record_free(r);
         }

@@ -156,6 +156,11 @@ ptre_node* assign_node_for(const eqn_head* h, bool inverted) {
     return a;
 }
 
+void attach_assignments(eqn_record* r) {
+    if (r->true_terms) r->true_expr = assign_node_for(r->heads[0], false);
+    if (r->inv_terms) r->inv_expr = assign_node_for(r->heads[0], true);
+}
+
 void tre_put_signal() {
     result_list* list = current_results();
     if (!list) return;
@@ -165,15 +170,13 @@ void tre_put_signal() {
             result_slot& rs = rec->slot[slot];
             if (!rs.head || !rs.terms) continue;
             eqn_record* r = eqn_record_from_slot(rs);
-            if (r->true_terms) r->true_expr = assign_node_for(r->heads[0], false);
-            if (r->inv_terms) r->inv_expr = assign_node_for(r->heads[0], true);
+            attach_assignments(r);
             // The right half of a split XOR travels with the left.
             if (slot == slot_xor_left) {
                 result_slot& right = rec->slot[slot_xor_right];
                 if (right.head && right.terms) {
                     eqn_record* s = eqn_record_from_slot(right);
-                    if (s->true_terms) s->true_expr = assign_node_for(s->heads[0], false);
-                    if (s->inv_terms) s->inv_expr = assign_node_for(s->heads[0], true);
+                    attach_assignments(s);
                     r->second = s;
                 }
             }

@@ -17,3 +17,5 @@ void tre_put_signal();
 // An assignment node for a head: target (inverted when asked, under its
 // attribute) and a right side to be filled by the expansion.
 ptre_node* assign_node_for(const eqn_head* head, bool inverted);
+// Gives each form of a record that has a term list its assignment node.
+void attach_assignments(eqn_record* record);

@@ -4,10 +4,15 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/msg.h"
+#include "condense/args.h"
 #include "condense/design.h"
+#include "condense/devices.h"
+#include "condense/equation.h"
 #include "condense/workfiles.h"
+#include "ptree/ptree.h"
 
 namespace {
 
@@ -81,6 +86,25 @@ bool tre_read_record(std::FILE* in, tre_record& record) {
     if (!parse_int(line, pos, record.level) || !parse_int(line, pos, record.token)) return false;
     record.rest = line.substr(pos);
     return true;
+}
+
+void tre_check_error_file(std::FILE* in) {
+    std::string first;
+    tre_read_line(in, first);
+    fatal_if(first.size() >= 5 && equal_blind(std::string_view(first).substr(0, 5), "ERROR"), 1401);
+}
+
+void tre_open_checked(std::string& name, char flags[6]) {
+    fatal_if(ptre_open() != 0, 1101);
+    ptre_node n = ptre_fresh_node();
+    name = ptre_title(n) == 0 && n.text ? n.text : "";
+    ptre_free_value(n);
+    if (const int step = ptre_step_check("MINIMIZE"); step != 0) fatal_if(true, step);
+    for (int k = 1; k <= 6; ++k) {
+        n = ptre_fresh_node();
+        flags[k - 1] = ptre_hdr_flag(n, k) == 0 && n.text && n.text[0] ? n.text[0] : ' ';
+        ptre_free_value(n);
+    }
 }
 
 void tre_head_line(std::FILE* out, const std::string& name, const char flags[6], bool min) {
@@ -165,12 +189,6 @@ bool tre_get_eqn(std::FILE* in, int head_level, eqn_target& target) {
 
 // ---- the parse tree of a pla-to-tre run ----
 
-#include <cstring>
-
-#include "condense/args.h"
-#include "condense/devices.h"
-#include "condense/equation.h"
-#include "ptree/ptree.h"
 
 namespace {
 
@@ -264,26 +282,16 @@ void tre_put_default_head(std::FILE* out) {
 }
 
 void tre_put_aux_head(std::FILE* aux, std::FILE* out) {
-    std::string first;
-    tre_read_line(aux, first);
-    fatal_if(first.size() >= 5 && equal_blind(first.substr(0, 5).c_str(), "ERROR"), 1401);
+    tre_check_error_file(aux);
     std::rewind(aux);
-    fatal_if(ptre_open() != 0, 1101);
-    if (const int step = ptre_step_check("MINIMIZE"); step != 0) fatal_if(true, step);
     std::string name;
-    char flags[6] = {'N', 'N', 'N', 'N', 'N', 'N'};
-    ptre_node n = ptre_fresh_node();
-    if (ptre_title(n) == 0 && n.text) name = n.text;
-    ptre_free_value(n);
-    for (int k = 1; k <= 6; ++k) {
-        n = ptre_fresh_node();
-        flags[k - 1] = ptre_hdr_flag(n, k) == 0 && n.text && n.text[0] ? n.text[0] : ' ';
-        ptre_free_value(n);
-    }
+    char flags[6];
+    tre_open_checked(name, flags);
     tre_head_line(out, name, flags, run_opts().min);
     const ptre_index& index = ptre_design_index();
     const int sections_703 = index.sections_703, sections_801 = index.sections_801, sections_802 = index.sections_802;
     std::rewind(aux);
+    std::string first;
     tre_read_line(aux, first);
     tre_copy_until(aux, out, -2, -2);
     put_chip(out);

@@ -21,6 +21,14 @@ bool tre_read_record(std::FILE* in, tre_record& record);
 // Reads one whole line (without its line end); false at the end.
 bool tre_read_line(std::FILE* in, std::string& line);
 
+// Reads the first line of a parse tree: one that begins with ERROR (a
+// parse that failed) is fatal 1401.
+void tre_check_error_file(std::FILE* in);
+// Opens the named tree through the library (fatal 1101 when it cannot),
+// checks the MINIMIZE step (a refusal is fatal with its number) and gives
+// the design name and the header flags as the check left them.
+void tre_open_checked(std::string& name, char flags[6]);
+
 // The rebuilt header line: the design name, eight blanks and the six
 // flags together (flag 1 "Z" under -min, flag 3 "X" when it was x).
 void tre_head_line(std::FILE* out, const std::string& name, const char flags[6], bool min);
