@@ -4,6 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
+"$top/scripts/setup.sh"
 "$top/scripts/build.sh" -DBUILD_TESTING=OFF
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
