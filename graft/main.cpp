@@ -1,0 +1,3 @@
+#include "graft/graft.h"
+
+int main(int argc, char** argv) { return graft_run(argc, argv); }
