@@ -18,7 +18,7 @@ constexpr std::uint16_t seg_next = 0, seg_last = 2, seg_check = 4, seg_free = 6;
 constexpr std::uint16_t first_block = 8;
 constexpr std::uint32_t full_segment = 4096; // paragraphs
 constexpr std::uint16_t check_salt = 0xFACE;
-constexpr std::size_t max_request = 0xFFF4;
+constexpr std::size_t max_request = zmalloc_max_request;
 constexpr unsigned split_threshold = 10;
 constexpr std::size_t data_scale = 4; // data of the block at offset o lives at 4 * o
 

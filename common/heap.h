@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The largest request the heap grants (the free block of a fresh 64 KB
+// segment); anything larger is heap error 81h.
+inline constexpr std::size_t zmalloc_max_request = 0xFFF4;
+
 void* zmalloc(std::size_t n);
 void* zmalloc_calloc(std::size_t count, std::size_t size);
 void* zmalloc_realloc(void* pointer, std::size_t n);

@@ -81,8 +81,14 @@ void tre_to_pla_mo() {
     int outputs = 0;
     mo_pass(entry, [&](result_slot&) { ++outputs; });
     if (run_opts().debug) std::printf("(PLA_inputs, PLA_ouputs = (%d, %d)\n", d.mo_inputs, outputs);
+    // A design without one output column ends like an empty design
+    // without -mo: the naming line and no group.
+    if (outputs == 0) {
+        free_results();
+        return;
+    }
 
-    const cube_desc desc = cube_desc_make(d.mo_inputs, outputs > 0 ? outputs : 1);
+    const cube_desc desc = cube_desc_make(d.mo_inputs, outputs);
     pla_ptr pla = pla_new(pla_type_f | pla_type_r);
     pla->F = cover_new(desc, 10);
     pla->R = cover_new(desc, 10);

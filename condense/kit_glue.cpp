@@ -3,8 +3,10 @@
 #include <array>
 #include <bit>
 
+#include "common/heap.h"
 #include "common/msg.h"
 #include "common/zalloc.h"
+#include "condense/pla_reader.h"
 #include "condense/kit/cube.h"
 #include "condense/kit/kit_hooks.h"
 
@@ -56,6 +58,11 @@ void kit_glue_init() {
     h.fatal = glue_fatal;
     h.bit_count = bit_count;
     h.cube_text = glue_cube_text;
-    h.block_limit = 65530; // the counted allocation's largest block
+    h.read_char = pla_getc;
+    h.unread_char = pla_ungetc;
+    // The counted allocation lets blocks of up to 65530 bytes through, but
+    // the heap under it grants no more than its own largest request: that
+    // one limit keeps every cover inside what the heap can hand out.
+    h.block_limit = zmalloc_max_request;
     kit_set_hooks(h);
 }

@@ -28,9 +28,9 @@ pla_reader_state& st() {
 
 // The next character; a Ctrl-Z ends the file and stays in the stream.
 int next_char(std::FILE* in) {
-    const int c = std::getc(in);
+    const int c = pla_getc(in);
     if (c == ctrl_z) {
-        std::ungetc(c, in);
+        pla_ungetc(c, in);
         return EOF;
     }
     return c;
@@ -88,13 +88,16 @@ int directive_signal(const pla_label_parts& l, bool node_line) {
     return static_cast<int>(l.number);
 }
 
-// Reads count labels of a PIN or NODE line into the signal list.
-void read_signal_labels(std::FILE* in, bool node_line) {
+// Reads count labels of a PIN or NODE line into the signal list; true
+// when a label carries a number of its own (a signal of the device).
+bool read_signal_labels(std::FILE* in, bool node_line) {
+    bool numbered = false;
     long long count = 0;
-    if (!read_number(in, count)) return;
+    if (!read_number(in, count)) return numbered;
     std::string word;
     for (long long i = 0; i < count && pla_word(in, word); ++i) {
         const pla_label_parts l = pla_label_parse(word);
+        numbered = numbered || l.number != 0;
         const int signal = directive_signal(l, node_line);
         ptre_signal_entry e{};
         e.name = const_cast<char*>(l.name.c_str());
@@ -103,6 +106,7 @@ void read_signal_labels(std::FILE* in, bool node_line) {
         e.text = l.text.empty() ? nullptr : const_cast<char*>(l.text.c_str());
         ptre_signal_set(signal, e);
     }
+    return numbered;
 }
 
 void directive_device(std::FILE* in) {
@@ -318,7 +322,9 @@ bool keyword_line(std::FILE* in, pla_record& pla, eqn_record* r) {
     const pla_reader_state& s = st();
     fatal_if(!s.device_seen, 1019);
     fatal_if(device_info().pin_count > 0 && !s.pin_seen, 1020);
-    fatal_if(device_info().node_count == 0 && s.node_seen, 1021);
+    // Added nodes (labels numbered 0) are the design's own and may stand
+    // on a device without nodes; a node of the device may not.
+    fatal_if(device_info().node_count == 0 && s.device_node_seen, 1021);
     std::string k;
     pla_word(in, k);
     if (k == ".i") keyword_i(in);
@@ -356,6 +362,25 @@ void cube_row(std::FILE* in, pla_record& pla, eqn_record* r) {
 
 } // namespace
 
+int pla_getc(std::FILE* in) {
+    const int c = std::getc(in);
+    long& column = st().column;
+    if (c == '\n') {
+        column = 0;
+    } else if (c != EOF) {
+        // A line past the bound is no PLA text (an endless device, a file
+        // of one huge line): the reader stops there.
+        fatal_if(++column > pla_line_bound, 1026, pla_line_bound);
+    }
+    return c;
+}
+
+void pla_ungetc(int c, std::FILE* in) {
+    if (c == EOF) return;
+    std::ungetc(c, in);
+    if (c != '\n' && st().column > 0) --st().column;
+}
+
 pla_reader_state& pla_reader() { return st(); }
 void pla_reader_reset() { st() = pla_reader_state{}; }
 
@@ -373,7 +398,7 @@ bool pla_word(std::FILE* in, std::string& word) {
         word += static_cast<char>(c);
         c = next_char(in);
     }
-    if (c != EOF) std::ungetc(c, in);
+    if (c != EOF) pla_ungetc(c, in);
     return !word.empty();
 }
 
@@ -512,7 +537,7 @@ bool pla_directive(std::FILE* in) {
     } else if (equal_blind(k, "NODE")) {
         fatal_if(!s.pin_seen, 1018);
         s.node_seen = true;
-        read_signal_labels(in, true);
+        if (read_signal_labels(in, true)) s.device_node_seen = true;
         design_state& d = design();
         d.AN = static_cast<std::int16_t>(ptre_signal_count() - d.P - d.N - d.AP);
     } else if (equal_blind(k, "GROUP")) {
@@ -535,7 +560,7 @@ pla_stop pla_parse(std::FILE* in, pla_record& pla, eqn_record* r) {
         case '\n': ++s.line; continue;
         case EOF: return pla_stop::file_end;
         case '#': {
-            std::ungetc(c, in);
+            pla_ungetc(c, in);
             std::string w;
             pla_word(in, w);
             if (w == "#DVQ") {
@@ -550,11 +575,11 @@ pla_stop pla_parse(std::FILE* in, pla_record& pla, eqn_record* r) {
             continue;
         }
         case '.':
-            std::ungetc(c, in);
+            pla_ungetc(c, in);
             if (keyword_line(in, pla, r)) return pla_stop::group_done;
             continue;
         default:
-            std::ungetc(c, in);
+            pla_ungetc(c, in);
             if (s.desc_ready) cube_row(in, pla, r);
             else pla_skip_line(in, nullptr);
             continue;

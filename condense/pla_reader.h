@@ -41,6 +41,7 @@ struct pla_reader_state {
 
     // The directives.
     bool device_seen = false, pin_seen = false, node_seen = false;
+    bool device_node_seen = false; // a NODE label with a number of the device
     int next_signal = 0; // the last signal number given to a label without one
     std::optional<std::string> title;
     std::string file_name;
@@ -51,7 +52,16 @@ struct pla_reader_state {
     std::vector<int> column_signal;
 
     pla_end last = pla_end::file_end;
+    long column = 0; // characters read on the current line
 };
+
+// The longest line the reader takes: past it the reader stops with
+// fatal 1026.
+inline constexpr long pla_line_bound = 1L << 20;
+// The reader's characters, counted per line against the bound; the kit
+// reads its cube rows through them too.
+int pla_getc(std::FILE* in);
+void pla_ungetc(int c, std::FILE* in);
 
 pla_reader_state& pla_reader();
 void pla_reader_reset();

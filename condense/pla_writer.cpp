@@ -109,6 +109,13 @@ std::string input_label(int signal) {
     return l;
 }
 
+// The label of one part, or the empty text for a part that has none.
+const std::string& part_label(const pla_record& pla, int part) {
+    static const std::string none;
+    return part >= 0 && static_cast<std::size_t>(part) < pla.label.size() ? pla.label[static_cast<std::size_t>(part)]
+                                                                           : none;
+}
+
 } // namespace
 
 void pla_writer_reset() { st() = writer_state_t{}; }
@@ -251,10 +258,10 @@ void pla_put_group(std::FILE* out, const pla_record& pla, const cube_desc& d, co
     std::fprintf(out, ".type %s\n", type);
     std::fprintf(out, ".i %d\n.o %d\n", d.inputs, d.outputs);
     std::vector<std::string> pieces;
-    for (int k = 0; k < d.inputs; ++k) pieces.push_back(" " + pla.label[static_cast<std::size_t>(2 * k + 1)]);
+    for (int k = 0; k < d.inputs; ++k) pieces.push_back(" " + part_label(pla, 2 * k + 1));
     put_wrapped(out, ".ilb", pieces);
     pieces.clear();
-    for (int j = 0; j < d.outputs; ++j) pieces.push_back(" " + pla.label[static_cast<std::size_t>(d.first_output + j)]);
+    for (int j = 0; j < d.outputs; ++j) pieces.push_back(" " + part_label(pla, d.first_output + j));
     put_wrapped(out, ".ob ", pieces);
     if (pla.phase) {
         std::string phase = ".phase ";

@@ -29,7 +29,7 @@
 namespace {
 
 struct rules_state {
-    int node_counter = 0; // generated node names, below 1000
+    int node_counter = 0; // the number of the next generated node name
 };
 
 rules_state& st() {
@@ -419,6 +419,9 @@ const char* class_word(int s) {
 
 // " _NODE" and the counter in hexadecimal; a name that a blank and the
 // first 10 characters of an existing signal's name would give is passed.
+// The counter goes on past 999 (0x3E7): a run that splits off more nodes
+// gets names with more digits, all distinct; with at most 32767 signals
+// a name never takes more than " _NODE" and four digits.
 std::string new_node_name(int last_signal) {
     int& counter = st().node_counter;
     std::string name;
@@ -431,10 +434,9 @@ std::string new_node_name(int last_signal) {
             const std::string other = signal_name(i);
             taken = equal_blind(name, " " + other.substr(0, 10));
         }
-        if (!taken || counter >= 999) break;
         ++counter;
+        if (!taken) break;
     }
-    if (counter < 999) ++counter;
     return name;
 }
 

@@ -62,8 +62,9 @@ std::string tre_record::text() const {
     return t;
 }
 
-bool tre_read_line(std::FILE* in, std::string& line) {
+bool tre_read_line(std::FILE* in, std::string& line, bool* too_long) {
     line.clear();
+    if (too_long) *too_long = false;
     int c;
     bool any = false;
     while ((c = std::fgetc(in)) != EOF) {
@@ -73,6 +74,13 @@ bool tre_read_line(std::FILE* in, std::string& line) {
         }
         any = true;
         if (c == '\n') break;
+        if (line.size() >= tre_line_cap) {
+            // Past the longest line the parse-tree library takes: the rest
+            // is not read (it may never end).
+            std::ungetc(c, in);
+            if (too_long) *too_long = true;
+            return true;
+        }
         line += static_cast<char>(c);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -81,7 +89,8 @@ bool tre_read_line(std::FILE* in, std::string& line) {
 
 bool tre_read_record(std::FILE* in, tre_record& record) {
     std::string line;
-    if (!tre_read_line(in, line)) return false;
+    bool too_long = false;
+    if (!tre_read_line(in, line, &too_long) || too_long) return false;
     std::size_t pos = 0;
     if (!parse_int(line, pos, record.level) || !parse_int(line, pos, record.token)) return false;
     record.rest = line.substr(pos);

@@ -18,8 +18,11 @@ struct tre_record {
 // Reads the next record line; false at the end of the input (a Ctrl-Z
 // ends it) or at a line that holds no level and token.
 bool tre_read_record(std::FILE* in, tre_record& record);
-// Reads one whole line (without its line end); false at the end.
-bool tre_read_line(std::FILE* in, std::string& line);
+// Reads one line (without its line end); false at the end.
+// The longest line read, as the parse-tree library takes it; a longer
+// line is cut there, the rest left unread, and too_long set.
+inline constexpr std::size_t tre_line_cap = 1024;
+bool tre_read_line(std::FILE* in, std::string& line, bool* too_long = nullptr);
 
 // Reads the first line of a parse tree: one that begins with ERROR (a
 // parse that failed) is fatal 1401.

@@ -1,6 +1,9 @@
 #include "condense/workfiles.h"
 
+#include <vector>
+
 #include "common/msg.h"
+#include "common/text.h"
 #include "common/unwind.h"
 #include "condense/args.h"
 #include "platform/files.h"
@@ -24,8 +27,17 @@ work_state_t& st() {
     return s;
 }
 
+// A work file may not be one of the run's inputs, by its name blind to
+// case or as the same file on disk (a link to it); checked for every work
+// file before any is created.
+void check_work_names(const std::vector<const char*>& work, const std::vector<std::string>& inputs) {
+    for (const char* w : work)
+        for (const std::string& in : inputs)
+            fatal_if(!in.empty() && (equal_blind(w, in) || os_same_file(w, in)), 502, w);
+}
+
 void open_out(work_stream& w, const char* name) {
-    w.file = os_create(name, "w");
+    w.file = os_create_fresh(name, "w");
     fatal_if(!w.file, 502, name);
     w.opened = true;
 }
@@ -58,7 +70,9 @@ bool copy_stream(std::FILE* in, std::FILE* out) {
 int copy_into(const std::string& from, const std::string& to, const char* mode) {
     file_ptr in = os_open_input(from, "rb");
     if (!in) return -1;
-    file_ptr out = os_create(to, mode);
+    // A copy's target is made fresh, so a link standing there is replaced
+    // rather than written through; an append goes to a file of our own.
+    file_ptr out = mode[0] == 'a' ? os_create(to, mode) : os_create_fresh(to, mode);
     if (!out) return -1;
     const bool copied = copy_stream(in.get(), out.get());
     const bool closed = os_close(out);
@@ -102,6 +116,13 @@ const std::string& tre_in_name() { return st().tre_in_name; }
 void open_work_files() {
     work_state_t& s = st();
     const run_options& o = run_opts();
+    std::vector<const char*> work;
+    if (!(o.input_kind == kind_pla && o.debug)) work.push_back(temp_tre_name);
+    work.push_back(temp_pla_name);
+    if (o.input_kind == kind_pla && o.p >= 1) work.push_back(temp_head_name);
+    std::vector<std::string> inputs{o.input};
+    if (o.input_kind == kind_pla && o.auxi) inputs.push_back(o.aux_input);
+    check_work_names(work, inputs);
     if (o.input_kind == kind_pla && o.debug) {
         s.tre_out.file.reset(stdout);
         s.tre_out.is_stdout = true;
@@ -134,7 +155,7 @@ void open_work_files() {
             fatal_if(ptre_set_file(o.aux_input) != 0, 501, o.aux_input);
         }
         if (o.p >= 1) {
-            s.head.file = os_create(temp_head_name, "w");
+            s.head.file = os_create_fresh(temp_head_name, "w");
             fatal_if(!s.head.file, 501, temp_head_name);
             s.head.opened = true;
         }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -85,11 +86,37 @@ std::string os_find_input(const std::string& given) {
 }
 
 file_ptr os_open_input(const std::string& name, const char* mode) {
-    return file_ptr(std::fopen(os_find_input(name).c_str(), mode));
+    file_ptr f(std::fopen(os_find_input(name).c_str(), mode));
+    struct stat st;
+    if (f && ::fstat(::fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+        f.reset();
+        errno = EISDIR;
+    }
+    return f;
 }
 
 file_ptr os_create(const std::string& name, const char* mode) {
     return file_ptr(std::fopen(os_dos_path(name).c_str(), mode));
+}
+
+file_ptr os_create_fresh(const std::string& name, const char* mode) {
+    const std::string path = os_dos_path(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return {};
+        }
+        if (::unlink(path.c_str()) != 0) return {};
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return {};
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        ::close(fd);
+        return {};
+    }
+    return file_ptr(f);
 }
 
 bool os_close(file_ptr& f) {

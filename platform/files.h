@@ -26,10 +26,18 @@ std::string os_dos_path(std::string_view path);
 std::string os_find_input(const std::string& name);
 
 // Opens an input for reading (mode "r" or "rb"), through os_find_input.
+// A folder is no input: it cannot be opened (errno EISDIR).
 file_ptr os_open_input(const std::string& name, const char* mode = "r");
 
 // Creates or truncates an output with exactly the given name.
 file_ptr os_create(const std::string& name, const char* mode = "w");
+
+// Creates a new file of exactly the given name for writing: whatever
+// stands there (a file, a symbolic or hard link) is removed first, and the
+// new file is made with O_EXCL and O_NOFOLLOW, so that nothing is ever
+// written through a link found there. A folder of that name is left alone
+// and the call fails.
+file_ptr os_create_fresh(const std::string& name, const char* mode = "w");
 
 // Closes a stream and reports whether the close (and the flush) worked.
 bool os_close(file_ptr& f);

@@ -110,6 +110,12 @@ struct table_state {
     int size = 0;
     int capacity = 0;
     int current = 0;
+    // For each record, the next record at its level or above (next_le)
+    // and the next one above it (next_lt); made once per table so that
+    // finding the children and the span of a record costs its children,
+    // not its span. Cleared whenever the table changes.
+    std::vector<int> next_le, next_lt;
+    bool spans_ready = false;
 };
 
 table_state& tb();

@@ -236,9 +236,15 @@ int ptre_eqn_at(ptre_node* node, int n) {
     node->token = item->assign->token;
     node->children = ptre_alloc_nodes(2);
     if (node->children) {
+        // The two sides are handed over as they were read rather than
+        // copied: a copy taken node by node between the read ones would
+        // leave a hole in the heap for every node once the read ones are
+        // freed, and every later allocation would pass them all.
         node->child_count = 2;
-        rc = ptre_copy_node(node->children[0], item->assign->left);
-        if (rc == 0) rc = ptre_copy_node(node->children[1], item->assign->right);
+        node->children[0] = item->assign->left;
+        node->children[1] = item->assign->right;
+        item->assign->left = ptre_fresh_node();
+        item->assign->right = ptre_fresh_node();
     } else {
         rc = 3;
     }

@@ -280,10 +280,10 @@ int prescan_body(ptre_index& index, std::vector<scope_index>& blocks, scope_inde
     reader_state& r = rd();
     std::string line;
     bool too_long = false;
-    if (!read_line(line, too_long)) return 29;
+    if (!read_line(line, too_long) || too_long) return 29;
     if (line.compare(0, 5, "ERROR") == 0) return 29;
     // The header-number line: two integers, the rest ignored.
-    if (!read_line(line, too_long)) return 29;
+    if (!read_line(line, too_long) || too_long) return 29;
     {
         std::size_t i = 0;
         int a = 0, b = 0;
@@ -528,8 +528,15 @@ bool read_line(std::string& out, bool& too_long) {
     std::int64_t consumed = 0;
     while (c != EOF && c != '\n' && c != ctrl_z) {
         ++consumed;
-        if (out.size() < line_cap) out.push_back(static_cast<char>(c));
-        else too_long = true;
+        if (out.size() >= line_cap) {
+            // A line this long is outside the format, and an endless one
+            // (a device) never ends: the file is read no further.
+            too_long = true;
+            r.at_end = true;
+            r.pos.line++;
+            return true;
+        }
+        out.push_back(static_cast<char>(c));
         c = std::getc(f);
     }
     if (c == '\n') {

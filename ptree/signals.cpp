@@ -86,9 +86,16 @@ void replace_node_text(ptre_node& node, const char* text) {
 
 void resolve_to(ptre_node& node, int k, int index) {
     const ptre_signal_entry& e = sg().lists[k].entries[index];
-    if (node.own_text) zfree(node.text);
-    node.text = const_cast<char*>(name_part(e));
-    node.own_text = false;
+    const char* name = name_part(e);
+    // A node that owns a copy of the very name keeps it: freeing the small
+    // text of every name node one by one, between the nodes that stay,
+    // would leave the heap a hole per name for every later allocation to
+    // pass.
+    if (!(node.own_text && node.text && name && std::strcmp(node.text, name) == 0)) {
+        if (node.own_text) zfree(node.text);
+        node.text = const_cast<char*>(name);
+        node.own_text = false;
+    }
     node.list = static_cast<std::uint8_t>(k);
     node.number = static_cast<std::int16_t>(index);
 }
@@ -215,7 +222,7 @@ void ptre_signal_find(ptre_node& node, int k) {
     for (std::int32_t i = 0; i < l.count; ++i) {
         const char* name = name_part(l.entries[i]);
         if (name && std::strcmp(name, node.text) == 0) {
-            if (node.text == name) return; // resolved to it already
+            if (node.text == name || (node.list == k && node.number == i)) return; // resolved to it already
             resolve_to(node, k, i);
             return;
         }

@@ -68,8 +68,8 @@ int ptre_read_header(ptre_header& h) {
     seek_start();
     std::string line;
     bool too_long = false;
-    int rc = read_line(line, too_long) ? parse_header_line(line, h) : 29;
-    if (rc == 0) rc = read_line(line, too_long) ? parse_number_line(line, h) : 29;
+    int rc = read_line(line, too_long) && !too_long ? parse_header_line(line, h) : 29;
+    if (rc == 0) rc = read_line(line, too_long) && !too_long ? parse_number_line(line, h) : 29;
     seek_to(saved);
     return rc;
 }

@@ -28,21 +28,50 @@ void table_truncate(int n) {
         t.texts[i] = nullptr;
     }
     t.size = n;
+    t.spans_ready = false;
     if (t.current > n) t.current = n;
 }
 
+namespace {
+
+void make_spans(table_state& t) {
+    if (t.spans_ready) return;
+    const int n = t.size;
+    t.next_le.assign(static_cast<std::size_t>(n), n);
+    t.next_lt.assign(static_cast<std::size_t>(n), n);
+    std::vector<int> open_le, open_lt;
+    for (int k = 0; k < n; ++k) {
+        const int level = t.lt[k].level;
+        while (!open_le.empty() && level <= t.lt[open_le.back()].level) {
+            t.next_le[static_cast<std::size_t>(open_le.back())] = k;
+            open_le.pop_back();
+        }
+        open_le.push_back(k);
+        while (!open_lt.empty() && level < t.lt[open_lt.back()].level) {
+            t.next_lt[static_cast<std::size_t>(open_lt.back())] = k;
+            open_lt.pop_back();
+        }
+        open_lt.push_back(k);
+    }
+    t.spans_ready = true;
+}
+
+} // namespace
+
 int children_of(int i, int& child_level, int& span_end) {
-    const table_state& t = tb();
+    table_state& t = tb();
     child_level = 0;
     span_end = i + 1;
     if (i < 0 || i + 1 >= t.size) return 0;
     if (t.lt[i + 1].level <= t.lt[i].level) return 0;
+    make_spans(t);
     child_level = t.lt[i + 1].level;
+    // The span ends at the first record above the child level; the
+    // records at the child level are found by passing each one's subtree.
+    span_end = t.next_lt[static_cast<std::size_t>(i + 1)];
     int n = 0;
-    int j = i + 1;
-    for (; j < t.size && t.lt[j].level >= child_level; ++j)
+    for (int j = i + 1; j < span_end; j = t.next_le[static_cast<std::size_t>(j)])
         if (t.lt[j].level == child_level && !is_mark(t.lt[j].token)) ++n;
-    span_end = j;
     return n;
 }
 
@@ -123,6 +152,7 @@ int ptre_alloc_table() {
     t.capacity = n;
     t.size = n;
     t.current = 0;
+    t.spans_ready = false;
     return 0;
 }
 
@@ -159,6 +189,7 @@ void ptre_put_token(int index, std::int16_t level, std::int16_t token, char* tex
     if (index < 0 || index >= t.capacity) return; // the caller keeps its text
     if (index >= t.size) t.size = index + 1;
     t.lt[index] = lt_pair{level, token};
+    t.spans_ready = false;
     zfree(t.texts[index]);
     // An empty text is stored as none, and stays the caller's.
     t.texts[index] = text && *text ? text : nullptr;

@@ -78,6 +78,8 @@ kit_hooks kit_default_hooks() {
     h.bit_count = default_bit_count;
     h.cube_text = default_cube_text;
     h.labels = default_labels;
+    h.read_char = [](std::FILE* in) { return std::getc(in); };
+    h.unread_char = [](int ch, std::FILE* in) { std::ungetc(ch, in); };
     h.block_limit = 0;
     h.max_cubes = 1 << 24;
     return h;
@@ -96,6 +98,10 @@ void kit_set_hooks(const kit_hooks& hooks) {
     if (!h.bit_count) h.bit_count = d.bit_count;
     if (!h.cube_text) h.cube_text = d.cube_text;
     if (!h.labels) h.labels = d.labels;
+    if (!h.read_char || !h.unread_char) {
+        h.read_char = d.read_char;
+        h.unread_char = d.unread_char;
+    }
     if (h.max_cubes <= 0) h.max_cubes = d.max_cubes;
     current() = h;
 }

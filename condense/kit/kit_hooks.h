@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ struct kit_hooks {
     std::string (*cube_text)(const cube_desc& desc, const set_word* cube);
     // Gives the record a label array of one empty text per part.
     void (*labels)(pla_record& pla, int parts);
+    // Reads one character of a PLA row and puts one back (std::getc and
+    // std::ungetc by default); the program may count and bound its lines.
+    int (*read_char)(std::FILE* in);
+    void (*unread_char)(int c, std::FILE* in);
 
     // Largest single block in bytes the allocator hands out (0: no limit).
     // The kit never asks for more: a cover that would need it is too large

@@ -43,7 +43,7 @@ constexpr int ctrl_z = 0x1a;
 // line and marks the row split.
 int row_char(std::FILE* in, int& line, row_outcome& out) {
     for (;;) {
-        const int ch = std::getc(in);
+        const int ch = kit_get_hooks().read_char(in);
         switch (ch) {
         case ' ':
         case '\t':
@@ -64,9 +64,10 @@ void drop_row(std::FILE* in, int ch, int& line, row_outcome& out) {
     out.status = row_status::dropped;
     out.bad_char = ch;
     out.bad_line = line;
-    for (int c = std::getc(in); c != EOF; c = std::getc(in)) {
+    const kit_hooks& h = kit_get_hooks();
+    for (int c = h.read_char(in); c != EOF; c = h.read_char(in)) {
         if (c == ctrl_z) {
-            std::ungetc(c, in);
+            h.unread_char(c, in);
             break;
         }
         out.rest += static_cast<char>(c);
@@ -93,7 +94,7 @@ row_outcome pla_read_cube(std::FILE* in, const cube_desc& d, pla_record& pla, in
     set_ptr cube = set_new(d);
     set_word* c = cube.get();
     const auto end_of_row = [&](int ch) {
-        if (ch == ctrl_z) std::ungetc(ch, in);
+        if (ch == ctrl_z) kit_get_hooks().unread_char(ch, in);
         out.status = row_status::truncated;
         return out;
     };

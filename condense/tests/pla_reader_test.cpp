@@ -197,7 +197,9 @@ TEST_F(PlaReader, MalformedSnippetsGiveTheirMessages) {
         {"keyword line before DEVICE", ".i 2\n", 1019, true},
         {".e before DEVICE", "#DVQ FILENAME T\n.e\n", 1019, true},
         {"keyword line without PIN", "#DVQ DEVICE KVL18V8\n.i 2\n", 1020, true},
-        {"NODE on a device without nodes", kvl + "#DVQ NODE 1 N:0 \n.i 1\n", 1021, true},
+        // An added node (numbered 0) is the design's own and is read back;
+        // a numbered one would be a node of the device.
+        {"NODE on a device without nodes", kvl + "#DVQ NODE 1 N:3 \n.i 1\n", 1021, true},
         {".i above 64", kvl + ".i 65\n", 1022, true},
         {".o above the outputs of -mo", kvl + ".i 2\n.o 361\n", 1023, true, true},
         {".ilb name unknown", kvl_group + ".ilb A Z\n", 1024, true},

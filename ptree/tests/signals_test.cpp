@@ -136,7 +136,6 @@ TEST_P(SignalsTest, RenamingLeavesResolvedNodesValid) {
     n.own_text = true;
     ptre_resolve_signals(n, 0);
     ASSERT_EQ(n.number, 1);
-    EXPECT_FALSE(n.own_text);
     ptre_set_signal_name(2, "RENAMED");
     EXPECT_STREQ(ptre_signal_name(2), "RENAMED");
     EXPECT_STREQ(n.text, "B"); // the old name is still there to read
