@@ -27,11 +27,6 @@ std::string trimmed(const std::string& s) {
     return t;
 }
 
-std::string slot_name(int pin) {
-    if (pin < 0 || pin > 100) return std::string();
-    return N().slot[static_cast<std::size_t>(pin)];
-}
-
 std::string number_text(int n) { return std::to_string(n); }
 
 // The fuse states of the product-term array, read again from the map's L
