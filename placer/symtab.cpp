@@ -10,10 +10,12 @@ int cells_per_block() { return R.fig_eq; }
 
 int Hash_sym(std::string_view name) {
     R.hash_buf.assign(name);
-    long sum = static_cast<long>(name.size());
+    // Brackets count neither in the length nor in the sum, so A[3] and A3
+    // share a bucket.
+    long sum = 0;
     for (char& c : R.hash_buf) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != '[' && c != ']') sum += static_cast<unsigned char>(c);
+        if (c != '[' && c != ']') sum += 1 + static_cast<unsigned char>(c);
     }
     return static_cast<int>(sum % 32);
 }
