@@ -41,7 +41,12 @@ void Fit(int e, int a);
 void Wr_xpt();
 void Wr_jed();
 void Pass_h();
-void Pass_idle();
+void Pass_b();
+void Pass_c();
+void Pass_d();
+void Pass_e();
+void Pass_f();
+void Pass_g();
 
 // The device lines of the database: "=DEV code name pins blocks cells
 // pterms iocells inputs"; a device by code or by name (blind to case).

@@ -220,7 +220,8 @@ std::string Short_name2(const sym& s) {
 
 void Pair_chk(int mode, sym* a, sym* b, std::string_view text) {
     if (!a || !b || a == b) return;
-    Msg(mode < 1 ? "PAIR.IG3" : "PAIR.IGN", text, pair_name(a, b));
+    if (mode < 1) Msg("PAIR.IG3", text, pair_name(a, b));
+    else Msg("PAIR.IGN", text, pair_name(a, b));
     Pin_loc(a);
     Pin_loc(b);
     trace_pair(a, b, text);

@@ -12,6 +12,8 @@ void Fit(int e, int a) {
     std::array<int, max_blocks + 1> next{};
     next.fill(1);
     int placed = 0, wide = 0;
+    for (auto& block : R.sm)
+        for (auto& e : block) e.sym_no = not_set;
     for (int i = 0; i <= R.last_sym; ++i) {
         sym* s = Idx_sym(i);
         if (!s || !s->signals || s->list_mark == -98 || s->block < 1 || s->block > max_blocks) continue;

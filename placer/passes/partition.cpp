@@ -97,6 +97,4 @@ void Partition() {
     R.io_pin_total = static_cast<std::int16_t>(n * (R.have_dev ? d.iocells : 0));
 }
 
-void Repartition() { Partition(); }
-
 }  // namespace placer
