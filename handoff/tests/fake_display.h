@@ -1,0 +1,99 @@
+// A display in memory for the tests: 80 by 25 cells, a bell count, and a
+// script of steps run whenever the program waits with nothing to do (a
+// step may type keys, play the programmer, or look at the screen; a step
+// that answers false is tried again a little later). When the script is
+// done the keyboard has ended, which ends the program.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <thread>
+
+#include "handoff/display.h"
+
+class fake_display : public hand_display {
+public:
+    using step = std::function<bool()>;
+
+    fake_display() { cells_.assign(screen_rows * screen_cols, ' '); }
+
+    void put_cell(int row, int col, unsigned char ch) override {
+        if (row >= 1 && row <= screen_rows && col >= 1 && col <= screen_cols) cells_[index(row, col)] = ch;
+    }
+    unsigned char get_cell(int row, int col) const override {
+        return static_cast<unsigned char>(cells_[index(row, col)]);
+    }
+    void set_cursor(int row, int col) override {
+        cursor_row = row;
+        cursor_col = col;
+    }
+    void bell() override { ++bells; }
+    void refresh() override {}
+    int read_key() override {
+        if (keys.empty()) return 0;
+        const int k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+    bool keys_ended() const override { return ended_ && keys.empty(); }
+    woke wait(int fd, bool for_write, int timeout_ms) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            if (!keys.empty()) return woke::key;
+            if (fd >= 0) {
+                pollfd p{fd, static_cast<short>(for_write ? POLLOUT | POLLIN : POLLIN), 0};
+                if (::poll(&p, 1, 20) > 0) return woke::fd;
+            }
+            if (!script.empty() && std::chrono::steady_clock::now() < deadline) {
+                if (script.front()())
+                    script.pop_front();
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            if (timeout_ms >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+                return woke::timeout;
+            }
+            ended_ = true;
+            return woke::key;
+        }
+    }
+    void pause_ms(int) override {}
+
+    // Typing: characters and keys.
+    void type(const std::string& text) {
+        for (unsigned char c : text) keys.push_back(c);
+    }
+    void key(int k) { keys.push_back(k); }
+
+    // A row as text, trailing blanks removed.
+    std::string row_text(int row) const {
+        std::string s = cells_.substr(index(row, 1), screen_cols);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+    // The text at a place.
+    std::string at(int row, int col, int len) const { return cells_.substr(index(row, col), len); }
+    // True when some row holds the text.
+    bool shows(const std::string& text) const {
+        for (int r = 1; r <= screen_rows; ++r)
+            if (row_text(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::deque<int> keys;
+    std::deque<step> script;
+    int bells = 0;
+    int cursor_row = 1, cursor_col = 1;
+
+private:
+    static std::size_t index(int row, int col) {
+        return static_cast<std::size_t>((row - 1) * screen_cols + (col - 1));
+    }
+    std::string cells_;
+    bool ended_ = false;
+};
