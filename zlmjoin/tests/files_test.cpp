@@ -319,3 +319,49 @@ TEST_F(help_fixture, EscWithEmptyHistoryEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// Every help key of the menus opens its topic in the sample installation,
+// and each topic's pages can be walked to the end.
+TEST(SampleInstallation, HelpTopics) {
+    const std::string doc = std::string(SAMPLE_DIR) + "/doc";
+    std::vector<int> shown;
+    for (int topic : {600, 610, 611, 612, 620, 630, 640, 710, 720, 810, 820, 830, 910, 920}) {
+        help_viewer v(doc + "/LOOKUP.HLP", doc, [&shown](int n, int) { shown.push_back(n); }, [] {});
+        ASSERT_TRUE(v.start(topic)) << topic;
+        EXPECT_FALSE(v.page().lines.empty());
+        for (int p = 1; p < v.page().page_count; ++p) v.key(hk_pgdn);
+        EXPECT_EQ(v.page_number(), std::max(1, v.page().page_count)) << topic;
+        for (const help_link& l : v.page().links) {
+            help_viewer w(doc + "/LOOKUP.HLP", doc, [](int, int) {}, [] {});
+            EXPECT_TRUE(w.start(l.topic)) << topic << " links to " << l.topic;
+        }
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+// The sample message file has a text for every message number zlmjoin
+// shows; 42 takes one number, 60 one text, the others no value.
+TEST(SampleInstallation, MessageFile) {
+    msgin(std::string(SAMPLE_DIR) + "/dat/ZLMJOIN.MSG");
+    for (int n = 1; n <= 81; ++n) {
+        if (n == 55 || n == 61 || n == 68 || (n > 76 && n < 81)) continue;
+        const std::string t = msg_text(n);
+        EXPECT_NE(t, "choice_get: ERROR: key not found") << n;
+        EXPECT_FALSE(t.empty()) << n;
+        EXPECT_LT(t.size(), 78u) << n;
+        const std::size_t d = t.find("%d"), s = t.find("%s");
+        if (n == 42) {
+            EXPECT_NE(d, std::string::npos);
+            EXPECT_EQ(t.find('%', d + 1), std::string::npos);
+        } else if (n == 60) {
+            EXPECT_NE(s, std::string::npos);
+            EXPECT_EQ(t.find('%', s + 1), std::string::npos);
+        } else {
+            EXPECT_EQ(t.find('%'), std::string::npos) << n;
+        }
+    }
+}
+
+} // namespace
