@@ -263,6 +263,8 @@ struct answer_box_spec {
     int prompt_row = 2, prompt_col = 4;
     std::string prompt = "Are You Sure? Y/N";
     int answer_col = 23;            // interior column of the answer field
+    std::string picture = "A";      // the answer's picture (" A ": a blank each side)
+    border frame = border::single;
     std::string status;             // status line text while it waits
     char preset = 'N';
     int attr = attr_normal;

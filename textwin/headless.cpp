@@ -22,7 +22,10 @@ public:
     int bells = 0;
     int idle_wait_ms = 200;
 
-    void draw(const std::vector<cell>&, int, int, bool, bool) override {}
+    std::vector<cell> shown;                    // the last screen drawn
+    std::vector<std::vector<cell>> at_read;     // the screen at each key taken
+
+    void draw(const std::vector<cell>& cells, int, int, bool, bool) override { shown = cells; }
 
     detail::read_result read_key(int timeout_ms) override {
         while (next < script.size()) {
@@ -31,6 +34,7 @@ public:
                 if (timeout_ms >= 0) return {};
                 continue;  // a waiting read goes on to the next key
             }
+            if (at_read.size() < 10000) at_read.push_back(shown);
             return {detail::read_result::key, s.code};
         }
         return {detail::read_result::eof, 0};
@@ -116,15 +120,29 @@ int headless::keys_left() const {
     return static_cast<int>(hb()->script.size() - hb()->next);
 }
 
-std::string headless::text(int row) const {
-    if (row < 0 || row >= screen_rows) return {};
-    auto cells = detail::compose();
+namespace {
+std::string row_text(const std::vector<cell>& cells, int row) {
     std::string out;
     int last = screen_cols - 1;
     while (last >= 0 && cells[static_cast<std::size_t>(row * screen_cols + last)].ch == ' ') --last;
     for (int c = 0; c <= last; ++c) out += pc_to_utf8(cells[static_cast<std::size_t>(row * screen_cols + c)].ch);
     return out;
 }
+} // namespace
+
+std::string headless::text(int row) const {
+    if (row < 0 || row >= screen_rows) return {};
+    return row_text(detail::compose(), row);
+}
+
+std::string headless::text_at(int read, int row) const {
+    const auto& at = hb()->at_read;
+    if (read < 0 || read >= static_cast<int>(at.size()) || row < 0 || row >= screen_rows) return {};
+    if (at[static_cast<std::size_t>(read)].size() != static_cast<std::size_t>(screen_rows * screen_cols)) return {};
+    return row_text(at[static_cast<std::size_t>(read)], row);
+}
+
+int headless::reads() const { return static_cast<int>(hb()->at_read.size()); }
 
 std::string headless::attrs(int row) const {
     if (row < 0 || row >= screen_rows) return {};

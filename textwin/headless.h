@@ -42,6 +42,12 @@ public:
     // The bells rung so far.
     int bells() const;
 
+    // The screen as it stood when a key was read: text_at(n, row) is the
+    // row when the n-th key (from 0, idle steps not counted) was taken, so
+    // a test can look into a window that is gone by the time it returns.
+    std::string text_at(int read, int row) const;
+    int reads() const;
+
     // Descriptor wait in the script: a timed wait with no key scripted
     // (an Idle step) waits on its descriptor for at most this long.
     void set_idle_wait_ms(int ms);

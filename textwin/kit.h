@@ -74,4 +74,7 @@ std::vector<cell> compose();
 // in a row throws).
 int next_key_blocking();
 
+// The help reference of the current menu item.
+std::string menu_current_help();
+
 } // namespace tw::detail

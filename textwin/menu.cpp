@@ -12,3 +12,6 @@ int kmfirst(menu_run&, int) { return mexit_stay; }
 int kmlast(menu_run&, int) { return mexit_stay; }
 int kmletter(menu_run&, int) { return mexit_stay; }
 } // namespace tw
+namespace tw::detail {
+std::string menu_current_help() { return {}; }
+}
