@@ -1,0 +1,332 @@
+// zlmform's forms on the headless screen: the hooks that fill defaults and
+// steer between header and table, the chained device lists, the key
+// bindings, and whole runs through save, abort and a failed save.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "temp_dir.h"
+#include "textwin/headless.h"
+#include "textwin/keys.h"
+#include "zlmform/forms.h"
+#include "zlmform/run.h"
+
+namespace {
+
+const char* lists_text =
+    "*newDEVICEs\nKVL18V8\nKVL20V8\nmore ...\n"
+    "*moreDEVICEs\nVEXA116\nVEXA132\n"
+    "*VEXA_DEVICE\nVEXA236\nVEXA244\n"
+    "*PIN_NODE\nPIN\nNODE\n"
+    "*CMB_REG_LAT\nCOMB\nREG\nLAT\n"
+    "*INPUT_OUTPUT\nINPUT\nOUTPUT\n";
+const char* help_text = "*TITLE\nTitle help.\n*DATA HELP\nHeader help.\n*SCROLL HELP\nTable help.\n";
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%m/%d/%y", &tm);
+    return text;
+}
+
+// A directory with the two data files; the output goes there too.
+struct install {
+    temp_dir d;
+    install(const char* lists = lists_text, const char* help = help_text) {
+        d.write("TXT.KVL", lists);
+        d.write("ZLMFORM.HLP", help);
+    }
+    std::vector<std::string> args(const std::string& first, const std::string& output) const {
+        return {first, d.path(output), d.root.string()};
+    }
+};
+
+// The forms defined on a headless screen, read directly, so that the
+// values can be looked at afterwards.
+struct forms_on_screen {
+    install inst;
+    tw::headless screen;
+    zlmform_state& s = zf();
+
+    explicit forms_on_screen(const char* lists = lists_text) : inst(lists), screen("") {
+        EXPECT_EQ(zlmform_start(inst.args("next", "OUT.ZLM")), 0);
+        define_table(s);
+        header_values initial;
+        initial.chip_name = "_OUT";
+        define_header(s, initial);
+        s.saved_f2 = tw::form_keys().bind(tw::key::f2, kdlist1);
+        s.header_win->show();
+        s.table_win->show();
+    }
+    ~forms_on_screen() {
+        tw::form_keys().bind(tw::key::f2, tw::fk_choose);
+        zf_reset();
+    }
+    // Reads the header form from a field with a key script.
+    tw::form_end read_from(int field, const std::string& keys) {
+        screen.keys(keys);
+        s.header->go(field);
+        return s.header->read();
+    }
+};
+
+TEST(DeviceField, ListOpensOnArrival) {
+    forms_on_screen f;
+    EXPECT_EQ(f.read_from(f_chip, "Enter Down Enter Esc"), tw::form_end::aborted);
+    EXPECT_EQ(f.s.header->get(f_device), "KVL20V8");
+}
+
+// "more ..." blanks the field and opens the second list; the field's list
+// is the first one again afterwards, whatever was chosen.
+TEST(DeviceField, MoreLeadsToTheSecondList) {
+    struct {
+        const char* keys;
+        const char* device;
+    } cases[] = {
+        {"Enter Down Down Enter Down Enter Esc", "VEXA132"},
+        {"Enter Down Down Enter Esc Esc", ""},
+        {"Enter Down Down Enter Esc F2 Enter Esc", "KVL18V8"},
+        {"Enter Down Down Enter Enter F2 Down Enter Esc", "KVL20V8"},
+    };
+    for (const auto& c : cases) {
+        forms_on_screen f;
+        EXPECT_EQ(f.read_from(f_chip, c.keys), tw::form_end::aborted) << c.keys;
+        EXPECT_EQ(f.s.header->get(f_device), c.device) << c.keys;
+        EXPECT_EQ(f.s.header->fields[f_device].list.label, "*newDEVICEs") << c.keys;
+    }
+}
+
+TEST(DeviceField, MissingOrEmptyListSaysSo) {
+    forms_on_screen f("*newDEVICEs\n*moreDEVICEs\nVEXA116\n*PIN_NODE\nPIN\n");
+    EXPECT_EQ(f.read_from(f_chip, "Enter Esc"), tw::form_end::aborted);
+    EXPECT_EQ(tw::message_text(), "No choices available");
+    EXPECT_EQ(f.s.header->get(f_device), "");
+}
+
+// Moves between header and table: where the cursor ends up, and which row
+// of the table is current.
+TEST(HeaderAndTable, Steering) {
+    struct {
+        const char* keys; // from Device, whose list opens at once
+        int field;        // header field at the end
+        int row;          // table row at the end
+    } cases[] = {
+        // Up in the first row's P/N column returns to Device.
+        {"Enter Enter Up Esc Esc", f_device, 0},
+        // Up in row 2 goes to row 1 first.
+        {"Enter Enter Down Up Esc", f_device, 0},
+        {"Enter Enter Down Up Up Esc Esc", f_device, 0},
+        // Ctrl-Home leaves upward to Device, Ctrl-End downward to Title.
+        {"Enter Enter Down Down C-Home Esc Esc", f_device, 2},
+        {"Enter Enter Down C-End Esc", f_title, 1},
+        // In the table PgDn pages; back in the header PgUp is the previous
+        // field again, and going back from Device lands on ChipName.
+        {"Enter Enter PgDn C-Home Esc PgUp Esc", f_chip, 7},
+        {"Enter BTab Esc", f_chip, 0},
+        {"Enter Up Esc", f_chip, 0},
+    };
+    for (const auto& c : cases) {
+        forms_on_screen f;
+        EXPECT_EQ(f.read_from(f_device, c.keys), tw::form_end::aborted) << c.keys;
+        EXPECT_EQ(f.s.header->current(), c.field) << c.keys;
+        EXPECT_EQ(f.s.table->current_row(), c.row) << c.keys;
+    }
+}
+
+TEST(HeaderAndTable, EscInTheTableAbortsTheHeader) {
+    forms_on_screen f;
+    EXPECT_EQ(f.read_from(f_device, "Enter Enter Esc"), tw::form_end::aborted);
+}
+
+// The entry hooks write the remembered defaults, replacing what the field
+// held; the checks remember what they accept.
+TEST(Table, RememberedDefaults) {
+    forms_on_screen f;
+    f.s.table->set(1, c_pn, "NODE");
+    f.s.table->set(1, c_storage, "LAT");
+    // Row 1: P/N NODE, number, name, storage REG, I/O OUTPUT; row 2: on to
+    // its Storage column.
+    const std::string keys = "Enter Enter F2 Down Enter Tab \"1\" Tab \"A\" Tab Tab F2 Down Enter Tab F2 Down Enter Tab "
+                             "Tab \"2\" Tab \"B\" Tab Tab Esc";
+    EXPECT_EQ(f.read_from(f_device, keys), tw::form_end::aborted);
+    EXPECT_EQ(f.s.table->get(0, c_pn), "NODE");
+    EXPECT_EQ(f.s.table->get(0, c_storage), "REG");
+    EXPECT_EQ(f.s.table->get(0, c_io), "OUTPUT");
+    EXPECT_EQ(f.s.table->get(1, c_pn), "NODE");
+    EXPECT_EQ(f.s.table->get(1, c_storage), "REG");
+    EXPECT_EQ(f.s.table->get(1, c_io), "");
+
+    // The P/N of a row that reads NODE becomes PIN when PIN was accepted last.
+    forms_on_screen g;
+    g.s.table->set(1, c_pn, "NODE");
+    EXPECT_EQ(g.read_from(f_device, "Enter Enter Down Esc"), tw::form_end::aborted);
+    EXPECT_EQ(g.s.table->get(1, c_pn), "PIN");
+}
+
+TEST(Table, RowNumbersAndRefusals) {
+    forms_on_screen f;
+    EXPECT_EQ(f.s.table->get(0, c_rownum), "  1");
+    EXPECT_EQ(f.s.table->get(199, c_rownum), "200");
+    // A used row's Number must be given; the cursor stays in the field.
+    EXPECT_EQ(f.read_from(f_device, "Enter Enter Tab Tab Esc"), tw::form_end::aborted);
+    EXPECT_EQ(tw::message_text(), "Error: The PIN/NODE Number must be input.");
+    EXPECT_EQ(f.s.table->current(), c_number);
+}
+
+TEST(Header, ChipNameCheckAndFieldWidths) {
+    forms_on_screen f;
+    EXPECT_EQ(f.read_from(f_chip, "Home Del Del Del Del \"1U\" Enter Esc"), tw::form_end::aborted);
+    EXPECT_EQ(tw::message_text(), "Error: Numeric first character '1' is not allowed in Chip Name");
+    EXPECT_EQ(f.s.header->current(), f_chip);
+    EXPECT_EQ(f.s.header->get(f_date), today());
+    EXPECT_EQ(f.s.header->fields[f_chip].width(), 8u);
+}
+
+// ---------------------------------------------------------------- whole runs
+
+struct run_result {
+    int start = 0;
+    run_outcome out;
+};
+
+run_result run_with(const std::vector<std::string>& args, const std::string& keys) {
+    tw::headless screen(keys);
+    run_result r;
+    r.start = zlmform_start(args);
+    if (r.start == 0) r.out = zlmform_forms();
+    tw::form_keys().bind(tw::key::f2, tw::fk_choose);
+    return r;
+}
+
+std::string pad(const std::string& s, std::size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); }
+
+TEST(Run, DesignSavedAndHandedOver) {
+    install inst;
+    const std::string keys = "\"Counter\" Enter Enter \"B\" Enter Enter Enter Enter Enter Enter Enter "
+                             "Enter \"5\" Enter \"A\" Enter Enter F2 Down Enter Enter F2 Enter F10";
+    const run_result r = run_with(inst.args("next", "OUT.ZLM"), keys);
+    ASSERT_EQ(r.start, 0);
+    EXPECT_EQ(r.out.exit_code, 0);
+    EXPECT_TRUE(r.out.hand_over);
+    EXPECT_EQ(r.out.program, "next");
+    EXPECT_EQ(r.out.output, inst.d.path("OUT.ZLM"));
+    const std::string rows = pad("PIN", 4) + " " + pad("5", 10) + " " + pad("A", 16) + " " + "    " + " " + pad("", 16) +
+                             pad("REG", 10) + " ; " + pad("INPUT", 6) + "\n";
+    const std::string want = ";KAVRIN Design Description\n\n"
+                             ";---------------------------------- Declaration Segment ------------\n"
+                             "TITLE    Counter\nPATTERN  \nREVISION B\nAUTHOR   \nCOMPANY  \nDATE     " +
+                             today() + "\n\nCHIP  _OUT  KVL18V8\n\n"
+                                       ";---------------------------------- PIN Declarations ---------------\n" +
+                             rows +
+                             "\n;----------------------------------- Boolean Equation Segment ------\nEQUATIONS\n\n"
+                             ";----------------------------------- Simulation Segment ------------\nSIMULATION\n\n"
+                             ";-------------------------------------------------------------------\n";
+    EXPECT_EQ(read_file(inst.d.path("OUT.ZLM")), want);
+}
+
+TEST(Run, HandOverOnlyWithAnOutputName) {
+    install inst;
+    // One argument: TXT.ZLM in the current directory, no hand-over.
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(inst.d.root);
+    const run_result r = run_with({"next"}, "Enter Enter Enter Enter Enter Enter Enter Enter F10");
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(r.start, 0);
+    EXPECT_FALSE(r.out.hand_over);
+    EXPECT_TRUE(std::filesystem::exists(inst.d.path("TXT.ZLM")));
+    EXPECT_NE(read_file(inst.d.path("TXT.ZLM")).find("CHIP  _TXT  KVL18V8\n"), std::string::npos);
+}
+
+TEST(Run, AbortAnswers) {
+    install inst;
+    // Esc, N: the form again with the title kept; Esc, y: nothing written.
+    const run_result r = run_with(inst.args("next", "OUT.ZLM"), "\"Kept\" Esc Enter Esc y Enter");
+    ASSERT_EQ(r.start, 0);
+    EXPECT_FALSE(r.out.hand_over);
+    EXPECT_FALSE(std::filesystem::exists(inst.d.path("OUT.ZLM")));
+
+    // After N the values are kept and a save writes them.
+    const run_result s = run_with(inst.args("next", "OUT.ZLM"), "\"Kept\" Esc n Enter Tab Tab Tab Tab Tab Tab Tab Enter F10");
+    EXPECT_TRUE(s.out.hand_over);
+    EXPECT_NE(read_file(inst.d.path("OUT.ZLM")).find("TITLE    Kept\n"), std::string::npos);
+}
+
+TEST(Run, FailedSaveReadsTheFormAgain) {
+    install inst;
+    tw::headless screen("BTab Enter F10 Esc y Enter");
+    ASSERT_EQ(zlmform_start({"next", inst.d.path("no/such/OUT.ZLM"), inst.d.root.string()}), 0);
+    zlmform_state& s = zf();
+    define_table(s);
+    header_values initial;
+    initial.chip_name = "_OUT";
+    define_header(s, initial);
+    s.save_name = s.cfg.output;
+    s.saved_f2 = tw::form_keys().bind(tw::key::f2, kdlist1);
+    s.header_win->show();
+    // BTab wraps to Device (list: KVL18V8), F10 fails to save, Esc y ends.
+    EXPECT_FALSE(form_loop(s));
+    EXPECT_EQ(tw::message_text(), "Error: Unable to write file: " + inst.d.path("no/such/OUT.ZLM"));
+    tw::form_keys().bind(tw::key::f2, tw::fk_choose);
+    zf_reset();
+}
+
+TEST(Run, CtlFileReadAndRewritten) {
+    install inst;
+    inst.d.write("design.ctl", "T= Old title\nP= ?\nR= 2\nA= Me\nC= Works\nDATE= 01/01/80\nN= ABCDEFGHIJK\nDEV=VEXA236\n");
+    // The file is found blind to case and rewritten under its own name;
+    // the date becomes today's, the chip name is cut to its 9 places.
+    const run_result r = run_with(inst.args("Ctl", "DESIGN.CTL"), "F10");
+    ASSERT_EQ(r.start, 0);
+    EXPECT_FALSE(r.out.hand_over);
+    EXPECT_FALSE(std::filesystem::exists(inst.d.path("DESIGN.CTL")));
+    EXPECT_EQ(read_file(inst.d.path("design.ctl")),
+              "T= Old title\nP= ?\nR= 2\nA= Me\nC= Works\nDATE= " + today() + "\nN= ABCDEFGHI\nDEV=VEXA236\n");
+}
+
+TEST(Run, CtlFileCreatedWithDefaults) {
+    install inst;
+    // No file: the defaults; F10 stops at the empty Device, F2 chooses.
+    const run_result r = run_with(inst.args("CTL", "NEW.CTL"), "F10 F2 Down Enter F10");
+    ASSERT_EQ(r.start, 0);
+    EXPECT_EQ(read_file(inst.d.path("NEW.CTL")),
+              "T= ?\nP= ?\nR= ?\nA= ?\nC= ?\nDATE= " + today() + "\nN= _NEW\nDEV=VEXA244\n");
+}
+
+TEST(Run, DataFilesThatCannotBeRead) {
+    struct {
+        const char* what;
+        std::string lists, help;
+        const char* missing;
+    } cases[] = {
+        {"no help file", lists_text, "", "ZLMFORM.HLP"},
+        {"no list file", "", help_text, "TXT.KVL"},
+        {"help file of 301 lines", lists_text, std::string(301, '\n'), "ZLMFORM.HLP"},
+        {"list file of 301 lines", std::string(300, '\n') + "x", help_text, "TXT.KVL"},
+    };
+    for (const auto& c : cases) {
+        temp_dir d;
+        if (!c.lists.empty()) d.write("TXT.KVL", c.lists);
+        if (!c.help.empty()) d.write("ZLMFORM.HLP", c.help);
+        testing::internal::CaptureStderr();
+        const int code = zlmform_start({"next", d.path("OUT.ZLM"), d.root.string()});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1) << c.what;
+        EXPECT_EQ(err, "Unable to read file: " + d.root.string() + "/" + c.missing + "\n\n") << c.what;
+        zf_reset();
+    }
+}
+
+TEST(Run, OutputThatIsAnInputIsRefused) {
+    install inst;
+    for (const char* name : {"ZLMFORM.HLP", "txt.kvl"}) {
+        testing::internal::CaptureStderr();
+        const int code = zlmform_start({"next", inst.d.path(name), inst.d.root.string()});
+        EXPECT_EQ(code, 1) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Output file is an input file: " + inst.d.path(name) + "\n\n");
+        zf_reset();
+    }
+}
+
+} // namespace
