@@ -39,8 +39,9 @@ TEST_F(IdentityTest, LinksShareTheIdentityOfTheirFile) {
     EXPECT_FALSE(os_identity(nullptr));
 }
 
-TEST_F(IdentityTest, AFolderOpensButIsKnownAsOne) {
-    file_ptr folder = os_open_input(p("folder"), "rb");
+TEST_F(IdentityTest, AFolderIsNoInputAndKnownAsOne) {
+    EXPECT_FALSE(os_open_input(p("folder"), "rb"));
+    file_ptr folder(std::fopen(p("folder").c_str(), "rb"));
     ASSERT_TRUE(folder);
     EXPECT_TRUE(os_is_folder(folder.get()));
     file_ptr file = os_open_input(p("one"), "rb");
