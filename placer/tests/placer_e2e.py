@@ -123,6 +123,11 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, out = run(["-A", "SELF.rpt"], d)
     check(rc == 4 and "F020 - File Name Error! (Bad PLA file)- SELF.rpt" in out, f"report is the design: {rc}")
     check("SELF" in (d / "SELF.rpt").read_text(), "the design is not overwritten")
+    # Nor is a design named like the placement file the run rewrites.
+    shutil.copy(DESIGNS / "fit231.TRE", d / "Placer.PLC")
+    rc, out = run(["Placer.PLC"], d)
+    check(rc == 4 and "F020 - File Name Error! (Bad Tre file)- COUNT4.Rpt" in out, f"design named Placer.PLC: {rc}")
+    check((d / "Placer.PLC").read_text() == (DESIGNS / "fit231.TRE").read_text(), "Placer.PLC kept")
 
     # The working copy: made from the scrambled file, erased at the end.
     d = Path(tempfile.mkdtemp(dir=tmp))
