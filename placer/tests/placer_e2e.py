@@ -87,7 +87,7 @@ with tempfile.TemporaryDirectory() as tmp:
     bare.parent.mkdir()
     shutil.copy(PLACER, bare)
 
-    # placer_scramble against the scrambling as specified, and the build's placer.LIB.
+    # placer_scramble against the scrambling table, and the build's placer.LIB.
     plain = bytes(range(256)) * 300 + b"tail"
     (tmp / "plain").write_bytes(plain)
     subprocess.run([str(SCRAMBLE), str(tmp / "plain"), str(tmp / "scr")], check=True, timeout=60)
