@@ -48,7 +48,7 @@ bool read_line(std::FILE* f, std::string& line) {
 
 // The outputs of the run must not be the design file itself.
 bool outputs_clash(const std::string& report) {
-    for (const std::string& out : {report, R.base_name + ".xpt", R.base_name + ".jed"})
+    for (const std::string& out : {report, R.base_name + ".xpt", R.base_name + ".jed", std::string("Placer.PLC")})
         if (os_exists(out) && os_same_file(out, R.design_file)) return true;
     return false;
 }

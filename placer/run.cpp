@@ -201,7 +201,7 @@ int main_steps(const std::vector<std::string>& args) {
             if (R.report) call_pass(p_Wr_xpt);
         }
     }
-    if (R.verbosity > 3) con(rj(R.progress, 5));
+    if (R.verbosity > 3) con(rj(R.progress, 5) + "\n");
     if (abort) Quit(-2);
     if (now_fitted) Quit(0);
     Quit(1);

@@ -36,6 +36,9 @@ std::optional<std::string> os_env(const char* name) {
     return std::string(v);
 }
 
+void os_set_env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+void os_unset_env(const char* name) { ::unsetenv(name); }
+
 file_ptr os_create_new(const std::string& name, const char* mode) {
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return file_ptr{};

@@ -31,4 +31,18 @@ set -e
 echo "MINIMIZE step exit code: $rc"
 echo "---- KAVRIN2.TRE"
 cat KAVRIN2.TRE
-[ "$rc" -le 2 ]
+[ "$rc" -le 2 ] || exit "$rc"
+
+echo
+echo "==== placer: fitting a sample design into the VEXA236"
+cp "$top/sample/designs/placer/fit231.TRE" "$work/"
+set +e
+"$build/placer/placer" fit231.TRE </dev/null
+rc=$?
+set -e
+echo "placer exit code: $rc"
+echo "---- COUNT4.Rpt"
+cat COUNT4.Rpt
+echo "---- Placer.PLC"
+cat Placer.PLC
+[ "$rc" -eq 0 ]

@@ -36,12 +36,20 @@ std::vector<record> read_records(bool& ended) {
     return recs;
 }
 
-// The end of the subtree of the record at i: the first record after it
-// whose level is not deeper.
-std::size_t subtree_end(const std::vector<record>& r, std::size_t i) {
-    std::size_t j = i + 1;
-    while (j < r.size() && r[j].level > r[i].level) ++j;
-    return j;
+// The end of each record's subtree: the first record after it whose
+// level is not deeper. Computed once, in one pass, so that deep or long
+// designs cost linear time.
+std::vector<std::size_t> subtree_ends(const std::vector<record>& r) {
+    std::vector<std::size_t> end(r.size(), r.size());
+    std::vector<std::size_t> open;
+    for (std::size_t j = 0; j < r.size(); ++j) {
+        while (!open.empty() && r[j].level <= r[open.back()].level) {
+            end[open.back()] = j;
+            open.pop_back();
+        }
+        open.push_back(j);
+    }
+    return end;
 }
 
 void declare(const std::string& name, int value, int polarity) {
@@ -72,31 +80,44 @@ std::size_t skip_to(const std::vector<record>& r, std::size_t i, int marker) {
     return i < r.size() ? i + 1 : i;
 }
 
-int count_terms(const std::vector<record>& r, std::size_t i) {
-    if (r[i].token != 16) return 1;
+// The operands of the sum at i, nested sums counted through (a record
+// that is no sum counts 1).
+int count_terms(const std::vector<record>& r, const std::vector<std::size_t>& end, std::size_t i) {
     int n = 0;
-    std::size_t end = subtree_end(r, i);
-    for (std::size_t j = i + 1; j < end; j = subtree_end(r, j))
-        n += count_terms(r, j);
-    return n == 0 ? 1 : n;
+    std::vector<std::size_t> todo{i};
+    while (!todo.empty()) {
+        std::size_t k = todo.back();
+        todo.pop_back();
+        if (r[k].token != 16) {
+            ++n;
+            continue;
+        }
+        bool any = false;
+        for (std::size_t j = k + 1; j < end[k]; j = end[j]) {
+            todo.push_back(j);
+            any = true;
+        }
+        if (!any) ++n;
+    }
+    return n;
 }
 
-void equation_section(const std::vector<record>& r, std::size_t begin, std::size_t end) {
+void equation_section(const std::vector<record>& r, const std::vector<std::size_t>& ends, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
         int t = r[i].token;
         if (t != 10 && t != 24 && t != 700 && t != 701) continue;
-        std::size_t stop = subtree_end(r, i);
+        std::size_t stop = std::min(ends[i], end);
         if (i + 1 >= stop) continue;
         std::size_t left = i + 1;
-        std::size_t left_end = subtree_end(r, left);
+        std::size_t left_end = std::min(ends[left], stop);
         std::string target;
         for (std::size_t j = left; j < left_end && target.empty(); ++j)
             if (r[j].token == 1) target = r[j].text;
         int pterms = 1;
         std::vector<input_name> inputs;
         if (left_end < stop) {
-            std::size_t right_end = subtree_end(r, left_end);
-            pterms = count_terms(r, left_end);
+            std::size_t right_end = std::min(ends[left_end], stop);
+            pterms = count_terms(r, ends, left_end);
             for (std::size_t j = left_end; j < right_end; ++j)
                 if (r[j].token == 1 && !r[j].text.empty()) inputs.push_back({r[j].text, r[j].line});
         }
@@ -110,6 +131,7 @@ void equation_section(const std::vector<record>& r, std::size_t begin, std::size
 void Rd_tre() {
     bool ended = false;
     std::vector<record> r = read_records(ended);
+    const std::vector<std::size_t> ends = subtree_ends(r);
     std::size_t i = 0;
     bool device = false, chip = false;
     while (i < r.size()) {
@@ -156,7 +178,7 @@ void Rd_tre() {
         } else if (x.token == 65) {
             std::size_t end = i + 1;
             while (end < r.size() && !(r[end].level == -5 && r[end].token == -5)) ++end;
-            equation_section(r, i + 1, end);
+            equation_section(r, ends, i + 1, end);
             i = end < r.size() ? end + 1 : end;
         } else if (x.token == 81) {
             i = skip_to(r, i + 1, -4);

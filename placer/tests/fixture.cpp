@@ -1,12 +1,12 @@
 #include "placer/tests/fixture.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <unistd.h>
 
 #include "placer/passes.h"
 #include "placer/run.h"
+#include "platform/process.h"
 
 namespace placer::test {
 
@@ -26,13 +26,15 @@ std::string sample_db() { return slurp(std::filesystem::path(SAMPLE_DIR) / "dat"
 
 void placer_test::SetUp() {
     old_cwd = std::filesystem::current_path();
-    char tmpl[] = "/tmp/placer-test-XXXXXX";
-    dir = ::mkdtemp(tmpl);
+    std::random_device rd;
+    do {
+        dir = std::filesystem::temp_directory_path() / ("placer-test-" + std::to_string(rd()) + std::to_string(rd()));
+    } while (!std::filesystem::create_directory(dir));
     inst = dir / "inst";
     std::filesystem::create_directories(inst / "dat");
     std::filesystem::create_directories(dir / "work");
     std::filesystem::current_path(dir / "work");
-    ::setenv("KAVRIN", inst.c_str(), 1);
+    os_set_env("KAVRIN", inst.string());
     use_db(sample_db());
     reset_run_state();
     reset_pass_table();
@@ -50,7 +52,7 @@ void placer_test::TearDown() {
     if (in_file) std::fclose(in_file);
     std::filesystem::current_path(old_cwd);
     std::filesystem::remove_all(dir);
-    ::unsetenv("KAVRIN");
+    os_unset_env("KAVRIN");
 }
 
 void placer_test::use_db(const std::string& text) { spit(inst / "dat" / "Placer.PDF", text); }

@@ -1,10 +1,9 @@
 // Keyed messages, explanations, the abort rules, help, Quit, and the
 // database's location with its working copy.
-#include <cstdlib>
-
 #include "placer/db.h"
 #include "placer/msg.h"
 #include "placer/tests/fixture.h"
+#include "platform/process.h"
 
 namespace placer::test {
 namespace {
@@ -314,11 +313,11 @@ TEST_F(copy, no_database_at_all_ends_with_minus_4) {
 }
 
 TEST_F(copy, the_installed_name_comes_from_kavrin) {
-    ::setenv("KAVRIN", "C:\\KV\\", 1);
+    os_set_env("KAVRIN", "C:\\KV\\");
     EXPECT_EQ(installed_db_name(), "C:/KV/dat/Placer.PDF");
-    ::setenv("KAVRIN", "/opt/kv", 1);
+    os_set_env("KAVRIN", "/opt/kv");
     EXPECT_EQ(installed_db_name(), "/opt/kv/dat/Placer.PDF");
-    ::setenv("KAVRIN", "", 1);
+    os_set_env("KAVRIN", "");
     EXPECT_EQ(installed_db_name(), "Placer.PDF");
     spit("PLACER.pdf", "x");
     EXPECT_EQ(installed_db_name(), "PLACER.pdf") << "found blind to case";

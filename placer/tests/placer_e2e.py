@@ -66,12 +66,34 @@ def jedec_sums(data: bytes):
 installed = SAMPLE / "dat" / "Placer.PDF"
 before = digest(installed)
 
+
+def scrambled(data: bytes) -> bytes:
+    """Word k of each block of 256 records of 128 bytes xor'ed with t[k],
+    t[0] = 0x5A3C, t[k+1] = t[k] * 25173 + 13849 mod 65536."""
+    t = [0x5A3C]
+    while len(t) < 16384:
+        t.append((t[-1] * 25173 + 13849) & 0xFFFF)
+    out = bytearray(data)
+    for i in range(len(out)):
+        w = t[(i // 2) % 16384]
+        out[i] ^= (w >> 8) if i % 2 else (w & 0xFF)
+    return bytes(out)
+
+
 with tempfile.TemporaryDirectory() as tmp:
     tmp = Path(tmp)
     # A copy of the program without a scrambled database beside it.
     bare = tmp / "bin" / "placer"
     bare.parent.mkdir()
     shutil.copy(PLACER, bare)
+
+    # placer_scramble against the scrambling table, and the build's placer.LIB.
+    plain = bytes(range(256)) * 300 + b"tail"
+    (tmp / "plain").write_bytes(plain)
+    subprocess.run([str(SCRAMBLE), str(tmp / "plain"), str(tmp / "scr")], check=True, timeout=60)
+    check((tmp / "scr").read_bytes() == scrambled(plain), "placer_scramble matches the table")
+    lib = PLACER.parent / "placer.LIB"
+    check(lib.read_bytes() == scrambled(installed.read_bytes()), "placer.LIB is the sample database scrambled")
 
     # Help: without arguments and with -H, exit 0; the working copy goes.
     for args in ([], ["-h"], ["-D", "1", "-H", "missing.tre"]):
@@ -123,6 +145,11 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, out = run(["-A", "SELF.rpt"], d)
     check(rc == 4 and "F020 - File Name Error! (Bad PLA file)- SELF.rpt" in out, f"report is the design: {rc}")
     check("SELF" in (d / "SELF.rpt").read_text(), "the design is not overwritten")
+    # Nor is a design named like the placement file the run rewrites.
+    shutil.copy(DESIGNS / "fit231.TRE", d / "Placer.PLC")
+    rc, out = run(["Placer.PLC"], d)
+    check(rc == 4 and "F020 - File Name Error! (Bad Tre file)- COUNT4.Rpt" in out, f"design named Placer.PLC: {rc}")
+    check((d / "Placer.PLC").read_text() == (DESIGNS / "fit231.TRE").read_text(), "Placer.PLC kept")
 
     # The working copy: made from the scrambled file, erased at the end.
     d = Path(tempfile.mkdtemp(dir=tmp))

@@ -93,6 +93,18 @@ TEST_F(readers, faults_of_a_parse_tree_are_counted_and_reading_goes_on) {
     SetUp();
 }
 
+TEST_F(readers, a_deeply_nested_sum_is_counted_in_linear_time) {
+    // 30,000 nested sums, each with one name and the next sum: 30,001 operands.
+    std::string t = std::string(head) + "1 60\n2 1 C\n2 231 44\n2 1 A\n2 1 Y\n-3 -3\n3 65\n3 24\n4 1 Y\n";
+    const int depth = 30000;
+    for (int k = 0; k < depth; ++k) t += std::to_string(4 + k) + " 16\n" + std::to_string(5 + k) + " 1 A\n";
+    t += std::to_string(4 + depth) + " 1 A\n-5 -5\n-9 -9\n";
+    EXPECT_EQ(read(t, false), 0);
+    sym* y = Fnd_Sym("Y");
+    ASSERT_TRUE(y && y->signals);
+    EXPECT_EQ(y->signals->pt, 255) << "30,001 product terms, kept in a byte";
+}
+
 TEST_F(readers, an_undeclared_target_is_a_corrupt_design) {
     std::string t = std::string(head) + "1 60\n2 1 C\n2 231 44\n2 1 A\n-3 -3\n3 65\n3 24\n4 1 NOPE\n4 1 A\n-5 -5\n-9 -9\n";
     EXPECT_EQ(read(t, false), -2);

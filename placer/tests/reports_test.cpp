@@ -109,6 +109,58 @@ TEST_F(reports, the_table_has_rows_for_used_blocks_and_an_unplaced_report_when_n
     EXPECT_EQ(R.failures, 4) << "block 0's fan-out word is added";
 }
 
+TEST_F(reports, block_checks_of_the_unplaced_report) {
+    struct row {
+        int inputs_used, eqs_left, io_used, pt_left, pairs_left, trsts;
+        std::vector<std::string> reasons;
+    } rows[] = {
+        {5, 1, 0, 1, 1, 1, {}},
+        {20, 0, 0, 1, 1, 1, {"Inputs", "EQs"}},
+        {5, 1, 3, 0, 0, 0, {"IO Pin Macros", "PTs", "PAIRs", "TRSTs"}},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        R.n_blocks = 1;
+        R.fig_pin = 3;
+        placed("LOST", 0, 3, 1); // block 0 holds an I/O pin macrocell
+        block_rec& b = R.blocks[1];
+        b.inputs_avail = 20;
+        b.inputs_used = static_cast<std::int8_t>(r.inputs_used);
+        b.eqs_left = static_cast<std::int8_t>(r.eqs_left);
+        b.io_used = static_cast<std::int8_t>(r.io_used);
+        b.pt_left = static_cast<std::int16_t>(r.pt_left);
+        b.pairs_left = static_cast<std::int8_t>(r.pairs_left);
+        b.trsts = static_cast<std::int16_t>(r.trsts);
+        Dev_utl();
+        std::vector<std::string> got;
+        std::string rep = report();
+        for (std::size_t p = rep.find("Blk A: no room left for "); p != std::string::npos; p = rep.find("Blk A: no room left for ", p + 1))
+            got.push_back(rep.substr(p + 24, rep.find('\n', p) - p - 24));
+        EXPECT_EQ(got, r.reasons) << r.inputs_used;
+        EXPECT_EQ(rep.find("Three States") != std::string::npos, r.reasons.empty());
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(reports, device_228_marks_far_signals_and_checks_the_pins_of_a_block) {
+    R.device_code = 228;
+    R.n_blocks = 2;
+    R.io_pin_total = 2; // one I/O pin per block
+    R.verbosity = 2;
+    R.blocks[1].inputs_avail = 20;
+    R.blocks[1].pt_left = 10;
+    placed("P", 1, 3, 1);
+    sym* b = placed("FAR", 1, 4, 1);
+    fan_incl(b->fan_blocks, 2);
+    sym* n = placed("NEAR", 1, 4, 1);
+    fan_incl(n->fan_blocks, 8); // block 1's own pair
+    Dev_utl();
+    std::string rep = report();
+    EXPECT_NE(rep.find("           NEAR b 0            FAR*b 0              P*p 0"), std::string::npos) << rep;
+    EXPECT_NE(rep.find("|> WARNING Blk A: 2 I/O pin macrocells and far signals exceed the block's pins"), std::string::npos);
+}
+
 TEST_F(reports, flags_used) {
     R.unplace = true;
     R.expand_all = true;

@@ -1,7 +1,9 @@
 // The symbol table: names and buckets, pages, references, placement from
 // pin and node numbers, short names, pairs, bit sets and refused pages.
 #include "placer/msg.h"
+#include "placer/reports.h"
 #include "placer/symtab.h"
+#include "placer/tables.h"
 #include "placer/tests/fixture.h"
 
 namespace placer::test {
@@ -213,6 +215,61 @@ TEST_F(symtab, pairs_join_chains_and_settle_values_and_kinds) {
     EXPECT_NE(console().find("Bad Placements for the register pair A/D"), std::string::npos);
     EXPECT_NE(console().find("three-state output ignored (T): A/D"), std::string::npos);
     EXPECT_EQ(d->value, -98);
+}
+
+TEST_F(symtab, sig_kind_from_the_operator_code_and_the_stack_depth) {
+    struct row {
+        int polarity, depth, next_code, use_kind;
+    } rows[] = {{1, 4, 0, 4}, {1, 5, 252, 1}, {0, 5, 252, 4}, {0, 5, 251, 1}, {0, 4, 252, 1}, {1, 3, 0, 1}};
+    for (const row& r : rows) {
+        SetUp();
+        sym* t = Add_Sym("T", 1, 1, r.polarity);
+        sym* s = Add_Sym("S", 2, 1, 1);
+        New_op_page(2);
+        Clr_stk();
+        for (int i = 0; i < r.depth; ++i) psh(1);
+        sig_rec* rec = lnk_equ(s, false);
+        sav_op(t->number);
+        sav_op(r.next_code);
+        Sig_kind(s);
+        EXPECT_EQ(s->use_kind, r.use_kind) << r.polarity << " depth " << r.depth << " next " << r.next_code;
+        EXPECT_EQ(rec->depth, r.depth);
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(symtab, far_blocks_leave_out_the_own_block_pair_on_device_228) {
+    struct row {
+        int code, block;
+        std::vector<int> fan;
+        std::vector<int> far;
+    } rows[] = {
+        {228, 1, {1, 8, 3}, {3}}, {228, 4, {4, 5, 2, 7}, {2, 7}}, {228, 0, {1, 2}, {1, 2}}, {231, 1, {3}, {}},
+    };
+    for (const row& r : rows) {
+        R.device_code = static_cast<std::int16_t>(r.code);
+        sym s;
+        s.block = static_cast<std::int8_t>(r.block);
+        for (int b : r.fan) fan_incl(s.fan_blocks, b);
+        std::uint16_t want = 0;
+        for (int b : r.far) fan_incl(want, b);
+        EXPECT_EQ(Far_blocks(&s), want) << r.code << " block " << r.block;
+    }
+}
+
+TEST_F(symtab, prt_pair_prints_the_pair_and_keeps_one_value) {
+    sym* a = Add_Sym("A", -98, 3, 1);
+    sym* b = Add_Sym("B", 12, 7, 1);
+    sig_rec rec;
+    b->signals = &rec;
+    b->per_block[2] = 6;
+    Prt_pair(a, b, "x");
+    EXPECT_EQ(report(), "                      A/B");
+    EXPECT_EQ(a->value, -98);
+    EXPECT_EQ(a->per_block[1], -98);
+    EXPECT_EQ(b->value, 12);
+    EXPECT_EQ(b->kind, 6) << "kind 7 with records becomes 4, then the per-block byte of block 3 decides";
 }
 
 }  // namespace

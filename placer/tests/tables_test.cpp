@@ -85,6 +85,35 @@ TEST_F(tables, operator_pages) {
     EXPECT_EQ(R.op_pages.size(), 2u);
 }
 
+TEST_F(tables, a_refused_operator_page_is_not_made) {
+    R.page_budget = 100;
+    New_op_page(2);
+    EXPECT_TRUE(R.op_pages.empty());
+    EXPECT_NE(report().find("Not enough memory"), std::string::npos);
+    sav_op(254);
+    EXPECT_NE(report().find("Opcode Overflow in sav_op"), std::string::npos) << "the code is not dropped silently";
+}
+
+TEST_F(tables, trace_lines) {
+    R.trace = 16384 | 2048; // members 9 and 12
+    Sym_init();
+    Add_Sym("AB", 3, 4, 1);
+    Fnd_Sym("AB");
+    Idx_sym(0);
+    New_op_page(1);
+    sav_op(7);
+    psh(5);
+    Pop();
+    EXPECT_EQ(console(),
+              "Sym_init\n"
+              "Add_Sym             AB       3       4\n"
+              "Fnd_Sym             AB\n"
+              "Idx_sym       0\n"
+              "sav_op  7    0\n"
+              "psh 1900    5\n"
+              "pop   -1    5\n");
+}
+
 TEST_F(tables, the_operator_stack) {
     Clr_stk();
     EXPECT_EQ(Stk_depth(), 0);
