@@ -133,7 +133,10 @@ void define_header(zlmform_state& s, const header_values& initial) {
     device.check = [](tw::field_event& ev) { return answer(ValDeviceName(g_state.checks, ev.value(f_device))); };
     if (ctl) {
         device.list = {&s.lists, "*VEXA_DEVICE", {}};
-        device.on_entry = [](tw::field_event& ev) { tw::choose(ev.f); };
+        device.on_entry = [](tw::field_event& ev) {
+            tw::status(device_status);
+            tw::choose(ev.f);
+        };
     } else {
         device.list = {&s.lists, "*newDEVICEs", {}};
         device.on_entry = device_choice;
@@ -171,6 +174,7 @@ void take_down_forms(zlmform_state& s) {
 
 void device_choice(tw::field_event& ev) {
     g_state.device_active = true;
+    tw::status(device_status);
     kdlist1(ev.f, tw::key::f2);
 }
 

@@ -56,7 +56,12 @@ def start(workdir, args, term="tmux-256color"):
     env = "ZLMFORM_STANDIN_OUT=%s/standin.out TERM=%s" % (workdir, term)
     quoted = " ".join("'%s'" % a for a in args)
     command = "cd '%s' && env %s '%s' %s 2>stderr.txt; echo $? > exit.txt; sleep 30" % (workdir, env, ZLMFORM, quoted)
-    tmux("new-session", "-d", "-s", "run", "-x", "80", "-y", "25", command)
+    # A server killed just before may still be going away: try again.
+    for attempt in range(20):
+        if tmux("new-session", "-d", "-s", "run", "-x", "80", "-y", "25", command, check=False).returncode == 0:
+            return
+        time.sleep(0.1)
+    raise RuntimeError("tmux did not start")
 
 
 def stop():
@@ -117,6 +122,10 @@ def full_run(base):
     if not expect_screen("ZLM Declaration Segment", "full run start"):
         return
     expect_screen("Enter Header Data.", "header status")
+    keys("F1")                         # the Title topic in the help window
+    if expect_screen(" HELP ", "help window title"):
+        expect_screen("The title of the design", "Title help text")
+    keys("Enter")
     text("Counter"); keys("Enter")
     text("P-7"); keys("Enter")
     text("B"); keys("Enter")
@@ -126,9 +135,13 @@ def full_run(base):
     keys("Enter")                      # Date kept
     expect_screen("_OUT", "ChipName default")
     keys("Enter")                      # ChipName kept; the device list opens
-    if not expect_screen("more ...", "first device list"):
+    if not expect_screen("KVL22P10", "first device list"):
         return
-    keys(*["Down"] * 11, "Enter")      # "more ..." leads to the second list
+    expect_screen("Select Device.", "device status")
+    keys(*["Down"] * 11)
+    if not expect_screen("more ...", "first device list's last item"):
+        return
+    keys("Enter")                      # "more ..." leads to the second list
     if not expect_screen("VEXA116", "second device list"):
         return
     keys("Enter")                      # VEXA116
