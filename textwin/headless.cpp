@@ -142,6 +142,15 @@ std::string headless::text_at(int read, int row) const {
     return row_text(at[static_cast<std::size_t>(read)], row);
 }
 
+int headless::attr_at(int read, int row, int col) const {
+    const auto& at = hb()->at_read;
+    if (read < 0 || read >= static_cast<int>(at.size()) || row < 0 || row >= screen_rows || col < 0 || col >= screen_cols)
+        return -1;
+    const auto& cells = at[static_cast<std::size_t>(read)];
+    if (cells.size() != static_cast<std::size_t>(screen_rows * screen_cols)) return -1;
+    return cells[static_cast<std::size_t>(row * screen_cols + col)].attr;
+}
+
 int headless::reads() const { return static_cast<int>(hb()->at_read.size()); }
 
 std::string headless::attrs(int row) const {

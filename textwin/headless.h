@@ -47,6 +47,7 @@ public:
     // a test can look into a window that is gone by the time it returns.
     std::string text_at(int read, int row) const;
     int reads() const;
+    int attr_at(int read, int row, int col) const;
 
     // Descriptor wait in the script: a timed wait with no key scripted
     // (an Idle step) waits on its descriptor for at most this long.

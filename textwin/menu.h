@@ -16,6 +16,7 @@ class memfile;
 struct menu;
 
 // Exit codes of the menu key handlers.
+inline constexpr int mexit_moved = 0;    // the cursor moved within the menu
 inline constexpr int mexit_stay = 5;     // nothing changed
 inline constexpr int mexit_opened = 10;  // a pull-down was opened and is current
 inline constexpr int mexit_leave = 11;   // leave the menu

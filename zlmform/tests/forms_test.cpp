@@ -255,7 +255,12 @@ TEST(Run, AbortAnswers) {
 
 TEST(Run, FailedSaveReadsTheFormAgain) {
     install inst;
-    tw::headless screen("BTab Enter F10 Esc y Enter");
+    tw::headless screen("BTab Enter F10 F9 Esc y Enter");
+    std::string shown;
+    tw::form_keys().bind(tw::key::f9, [&shown](tw::form& f, int) {
+        shown = tw::message_text() + "|" + std::to_string(f.current());
+        return tw::move::none;
+    });
     ASSERT_EQ(zlmform_start({"next", inst.d.path("no/such/OUT.ZLM"), inst.d.root.string()}), 0);
     zlmform_state& s = zf();
     define_table(s);
@@ -265,9 +270,12 @@ TEST(Run, FailedSaveReadsTheFormAgain) {
     s.save_name = s.cfg.output;
     s.saved_f2 = tw::form_keys().bind(tw::key::f2, kdlist1);
     s.header_win->show();
-    // BTab wraps to Device (list: KVL18V8), F10 fails to save, Esc y ends.
+    // BTab wraps to Device (list: KVL18V8), F10 fails to save and the form
+    // is read again from Title with the message standing; Esc y ends.
     EXPECT_FALSE(form_loop(s));
-    EXPECT_EQ(tw::message_text(), "Error: Unable to write file: " + inst.d.path("no/such/OUT.ZLM"));
+    tw::form_keys().bind(tw::key::f9, nullptr);
+    EXPECT_EQ(shown, "Error: Unable to write file: " + inst.d.path("no/such/OUT.ZLM") + "|0");
+    EXPECT_EQ(s.header->get(f_device), "KVL18V8");
     tw::form_keys().bind(tw::key::f2, tw::fk_choose);
     zf_reset();
 }
