@@ -226,17 +226,29 @@ TEST(Run, DesignSavedAndHandedOver) {
     EXPECT_EQ(read_file(inst.d.path("OUT.ZLM")), want);
 }
 
+// With fewer than three arguments the data files come from the current
+// directory; only a named output leads to a hand-over.
 TEST(Run, HandOverOnlyWithAnOutputName) {
-    install inst;
-    // One argument: TXT.ZLM in the current directory, no hand-over.
-    const std::string cwd = std::filesystem::current_path().string();
-    std::filesystem::current_path(inst.d.root);
-    const run_result r = run_with({"next"}, "Enter Enter Enter Enter Enter Enter Enter Enter F10");
-    std::filesystem::current_path(cwd);
-    ASSERT_EQ(r.start, 0);
-    EXPECT_FALSE(r.out.hand_over);
-    EXPECT_TRUE(std::filesystem::exists(inst.d.path("TXT.ZLM")));
-    EXPECT_NE(read_file(inst.d.path("TXT.ZLM")).find("CHIP  _TXT  KVL18V8\n"), std::string::npos);
+    struct {
+        std::vector<std::string> args;
+        const char* file;
+        const char* chip_line;
+        bool hand_over;
+    } cases[] = {
+        {{}, "TXT.ZLM", "CHIP  _TXT  KVL18V8\n", false},
+        {{"next"}, "TXT.ZLM", "CHIP  _TXT  KVL18V8\n", false},
+        {{"next", "NEWDES"}, "NEWDES", "CHIP  _NEWDES  KVL18V8\n", true},
+    };
+    for (const auto& c : cases) {
+        install inst;
+        const std::string cwd = std::filesystem::current_path().string();
+        std::filesystem::current_path(inst.d.root);
+        const run_result r = run_with(c.args, "Enter Enter Enter Enter Enter Enter Enter Enter F10");
+        std::filesystem::current_path(cwd);
+        ASSERT_EQ(r.start, 0) << c.file;
+        EXPECT_EQ(r.out.hand_over, c.hand_over) << c.file;
+        EXPECT_NE(read_file(inst.d.path(c.file)).find(c.chip_line), std::string::npos) << c.file;
+    }
 }
 
 TEST(Run, AbortAnswers) {
