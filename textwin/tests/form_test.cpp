@@ -52,11 +52,17 @@ TEST(LineEditor, PicturesAndEditingKeys) {
         {"XXXXX", "abc", "Home Del F10", "bc   "},
         {"XXXXX", "abc", "Home Right Right Left Del F10", "ac   "},
         {"99/99/99", "12/26/26", "End BS BS F10", "12/26/  "},
-        {"XXX", "abc", "End y F10", "aby"},                // the cursor stays on a full field's last place
+        {"XXX", "abc", "End y F10", "abc"},                // full: refused, no move on
+        {"XXX", "", "\"abcd\" F10", "abc"},
+        {"XXX", "", "\"abc\" BS BS \"x\" F10", "ax "},      // Backspace from past the end
+        {"XXXXX", "a c", "Home Right Ins b F10", "ab c "},
+        {"XXXXX", "abc", "End Left Left BS F10", "bc   "},
     };
     for (const auto& c : cases) EXPECT_EQ(typed(c.picture, c.start, c.script), c.value) << c.script;
     int bells = 0;
     typed("999", "", "\"x\" F10", &bells);
+    EXPECT_EQ(bells, 1);
+    typed("XX", "", "\"abc\" F10", &bells);
     EXPECT_EQ(bells, 1);
 }
 
