@@ -419,6 +419,22 @@ TEST(Answer, PresetTypedAndEsc) {
     }
 }
 
+TEST(Answer, OnTheMessageLine) {
+    struct {
+        const char* script;
+        char answer;
+    } cases[] = {{"Enter", 'N'}, {"y Enter", 'y'}, {"Esc", 'N'}};
+    for (const auto& c : cases) {
+        tw::headless h(c.script);
+        tw::window under(20, 0, 5, 80, tw::border::single);
+        under.show();
+        EXPECT_EQ(tw::answer_line("Merge anyway? [Y/N]"), c.answer) << c.script;
+        EXPECT_EQ(h.text_at(0, 24), "Merge anyway? [Y/N] N");
+        EXPECT_EQ(h.attr_at(0, 24, 20), 0x70);
+        EXPECT_EQ(h.text(24).substr(0, 3), "└");  // the line gone afterwards
+    }
+}
+
 TEST(Help, TopicTextAndNone) {
     tw::memfile hf = tw::memfile::from_rows({"*TITLE", "The design's title.", "*DATA HELP", "Fill the form.", "*E"}, 80);
     struct {
