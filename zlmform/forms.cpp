@@ -38,9 +38,9 @@ tw::field text_field(int row, int col, const char* prompt, int value_col, std::s
     return f;
 }
 
+// A column of the table's row template: no prompt, the value at its start.
 tw::field column(int start, std::string picture, const char* help) {
-    tw::field f = text_field(0, start, "", start, std::move(picture), table_status, help);
-    return f;
+    return text_field(0, start, "", start, std::move(picture), table_status, help);
 }
 
 std::string row_number(int r) {
@@ -133,7 +133,10 @@ void define_header(zlmform_state& s, const header_values& initial) {
     device.check = [](tw::field_event& ev) { return answer(ValDeviceName(g_state.checks, ev.value(f_device))); };
     if (ctl) {
         device.list = {&s.lists, "*VEXA_DEVICE", {}};
-        device.on_entry = [](tw::field_event& ev) { tw::choose(ev.f); };
+        device.on_entry = [](tw::field_event& ev) {
+            tw::status(device_status);
+            tw::choose(ev.f);
+        };
     } else {
         device.list = {&s.lists, "*newDEVICEs", {}};
         device.on_entry = device_choice;
@@ -171,6 +174,7 @@ void take_down_forms(zlmform_state& s) {
 
 void device_choice(tw::field_event& ev) {
     g_state.device_active = true;
+    tw::status(device_status);
     kdlist1(ev.f, tw::key::f2);
 }
 
@@ -199,12 +203,21 @@ void scrlproc(tw::field_event& ev) {
         ev.target = f_chip;
         return;
     }
-    auto& keys = tw::form_keys();
-    tw::form_key old_up = keys.bind(tw::key::pgup, tw::fk_page_up);
-    tw::form_key old_down = keys.bind(tw::key::pgdn, tw::fk_page_down);
-    const tw::form_end how = g_state.table->read();
-    keys.bind(tw::key::pgup, old_up ? old_up : tw::fk_prev);
-    keys.bind(tw::key::pgdn, old_down ? old_down : tw::fk_next);
+    // PgUp and PgDn page while the table runs and are previous and next
+    // field again afterwards, however the table's read ends.
+    struct paging_keys {
+        tw::form_key old_up = tw::form_keys().bind(tw::key::pgup, tw::fk_page_up);
+        tw::form_key old_down = tw::form_keys().bind(tw::key::pgdn, tw::fk_page_down);
+        ~paging_keys() {
+            tw::form_keys().bind(tw::key::pgup, old_up ? old_up : tw::fk_prev);
+            tw::form_keys().bind(tw::key::pgdn, old_down ? old_down : tw::fk_next);
+        }
+    };
+    tw::form_end how;
+    {
+        paging_keys paging;
+        how = g_state.table->read();
+    }
     switch (how) {
     case tw::form_end::left_up: ev.target = f_device; break;
     case tw::form_end::left_down: ev.target = f_title; break;

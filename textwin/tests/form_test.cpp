@@ -52,11 +52,17 @@ TEST(LineEditor, PicturesAndEditingKeys) {
         {"XXXXX", "abc", "Home Del F10", "bc   "},
         {"XXXXX", "abc", "Home Right Right Left Del F10", "ac   "},
         {"99/99/99", "12/26/26", "End BS BS F10", "12/26/  "},
-        {"XXX", "abc", "End y F10", "aby"},                // the cursor stays on a full field's last place
+        {"XXX", "abc", "End y F10", "abc"},                // full: refused, no move on
+        {"XXX", "", "\"abcd\" F10", "abc"},
+        {"XXX", "", "\"abc\" BS BS \"x\" F10", "ax "},      // Backspace from past the end
+        {"XXXXX", "a c", "Home Right Ins b F10", "ab c "},
+        {"XXXXX", "abc", "End Left Left BS F10", "bc   "},
     };
     for (const auto& c : cases) EXPECT_EQ(typed(c.picture, c.start, c.script), c.value) << c.script;
     int bells = 0;
     typed("999", "", "\"x\" F10", &bells);
+    EXPECT_EQ(bells, 1);
+    typed("XX", "", "\"abc\" F10", &bells);
     EXPECT_EQ(bells, 1);
 }
 
@@ -189,6 +195,17 @@ TEST(Checks, RequiredDateAndTheMenuProgramsExitTest) {
         EXPECT_EQ(f.current(), c.current) << c.script << " " << c.date;
     }
     EXPECT_TRUE(tw::valid_mdy(tw::today_mdy()));
+    {
+        // a blank date field starts with today's date
+        tw::headless h("F10");
+        tw::window w(0, 0, 5, 40);
+        tw::form f(&w);
+        tw::field d = text_field(0, "Date", 6, "99/99/99");
+        d.type = tw::field_type::date;
+        f.fields.push_back(d);
+        EXPECT_EQ(f.read(), tw::form_end::accepted);
+        EXPECT_EQ(f.get(0), tw::today_mdy());
+    }
     tw::headless h("Enter \"x\" Enter F10");
     tw::window w(0, 0, 5, 40);
     tw::form f(&w);
@@ -369,6 +386,19 @@ TEST(Table, AHookTurnsUpOnTheFirstRowIntoLeavingUpward) {
     EXPECT_EQ(t.h.keys_left(), 0);
 }
 
+TEST(Table, PickListsRowByRow) {
+    table t("F2 Down Enter Down F2 Enter Down F2 Enter F10");
+    t.f.fields[0].list.items = {"PLN"};
+    t.f.row_choices = [](int row, int field) -> std::vector<std::string> {
+        if (field != 0 || row == 2) return {};
+        return {"R" + std::to_string(row) + "A", "R" + std::to_string(row) + "B"};
+    };
+    EXPECT_EQ(t.f.read(), tw::form_end::accepted);
+    EXPECT_EQ(t.f.get(0, 0), "R0B");
+    EXPECT_EQ(t.f.get(1, 0), "R1A");
+    EXPECT_EQ(t.f.get(2, 0), "PLN");  // no list of its own: the field's
+}
+
 TEST(Answer, PresetTypedAndEsc) {
     struct {
         const char* script;
@@ -386,6 +416,22 @@ TEST(Answer, PresetTypedAndEsc) {
         EXPECT_EQ(h.text_at(0, 13), std::string(20, ' ') + "│    Are You Sure? Y/N  N" + std::string(9, ' ') + "│");
         EXPECT_EQ(h.text_at(0, 24), "Quitting 'New Design File' option.");
         EXPECT_EQ(h.text(13), "");
+    }
+}
+
+TEST(Answer, OnTheMessageLine) {
+    struct {
+        const char* script;
+        char answer;
+    } cases[] = {{"Enter", 'N'}, {"y Enter", 'y'}, {"Esc", 'N'}};
+    for (const auto& c : cases) {
+        tw::headless h(c.script);
+        tw::window under(20, 0, 5, 80, tw::border::single);
+        under.show();
+        EXPECT_EQ(tw::answer_line("Merge anyway? [Y/N]"), c.answer) << c.script;
+        EXPECT_EQ(h.text_at(0, 24), "Merge anyway? [Y/N] N");
+        EXPECT_EQ(h.attr_at(0, 24, 20), 0x70);
+        EXPECT_EQ(h.text(24).substr(0, 3), "└");  // the line gone afterwards
     }
 }
 

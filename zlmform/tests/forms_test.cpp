@@ -226,17 +226,29 @@ TEST(Run, DesignSavedAndHandedOver) {
     EXPECT_EQ(read_file(inst.d.path("OUT.ZLM")), want);
 }
 
+// With fewer than three arguments the data files come from the current
+// directory; only a named output leads to a hand-over.
 TEST(Run, HandOverOnlyWithAnOutputName) {
-    install inst;
-    // One argument: TXT.ZLM in the current directory, no hand-over.
-    const std::string cwd = std::filesystem::current_path().string();
-    std::filesystem::current_path(inst.d.root);
-    const run_result r = run_with({"next"}, "Enter Enter Enter Enter Enter Enter Enter Enter F10");
-    std::filesystem::current_path(cwd);
-    ASSERT_EQ(r.start, 0);
-    EXPECT_FALSE(r.out.hand_over);
-    EXPECT_TRUE(std::filesystem::exists(inst.d.path("TXT.ZLM")));
-    EXPECT_NE(read_file(inst.d.path("TXT.ZLM")).find("CHIP  _TXT  KVL18V8\n"), std::string::npos);
+    struct {
+        std::vector<std::string> args;
+        const char* file;
+        const char* chip_line;
+        bool hand_over;
+    } cases[] = {
+        {{}, "TXT.ZLM", "CHIP  _TXT  KVL18V8\n", false},
+        {{"next"}, "TXT.ZLM", "CHIP  _TXT  KVL18V8\n", false},
+        {{"next", "NEWDES"}, "NEWDES", "CHIP  _NEWDES  KVL18V8\n", true},
+    };
+    for (const auto& c : cases) {
+        install inst;
+        const std::string cwd = std::filesystem::current_path().string();
+        std::filesystem::current_path(inst.d.root);
+        const run_result r = run_with(c.args, "Enter Enter Enter Enter Enter Enter Enter Enter F10");
+        std::filesystem::current_path(cwd);
+        ASSERT_EQ(r.start, 0) << c.file;
+        EXPECT_EQ(r.out.hand_over, c.hand_over) << c.file;
+        EXPECT_NE(read_file(inst.d.path(c.file)).find(c.chip_line), std::string::npos) << c.file;
+    }
 }
 
 TEST(Run, AbortAnswers) {
@@ -255,7 +267,12 @@ TEST(Run, AbortAnswers) {
 
 TEST(Run, FailedSaveReadsTheFormAgain) {
     install inst;
-    tw::headless screen("BTab Enter F10 Esc y Enter");
+    tw::headless screen("BTab Enter F10 F9 Esc y Enter");
+    std::string shown;
+    tw::form_keys().bind(tw::key::f9, [&shown](tw::form& f, int) {
+        shown = tw::message_text() + "|" + std::to_string(f.current());
+        return tw::move::none;
+    });
     ASSERT_EQ(zlmform_start({"next", inst.d.path("no/such/OUT.ZLM"), inst.d.root.string()}), 0);
     zlmform_state& s = zf();
     define_table(s);
@@ -265,9 +282,12 @@ TEST(Run, FailedSaveReadsTheFormAgain) {
     s.save_name = s.cfg.output;
     s.saved_f2 = tw::form_keys().bind(tw::key::f2, kdlist1);
     s.header_win->show();
-    // BTab wraps to Device (list: KVL18V8), F10 fails to save, Esc y ends.
+    // BTab wraps to Device (list: KVL18V8), F10 fails to save and the form
+    // is read again from Title with the message standing; Esc y ends.
     EXPECT_FALSE(form_loop(s));
-    EXPECT_EQ(tw::message_text(), "Error: Unable to write file: " + inst.d.path("no/such/OUT.ZLM"));
+    tw::form_keys().bind(tw::key::f9, nullptr);
+    EXPECT_EQ(shown, "Error: Unable to write file: " + inst.d.path("no/such/OUT.ZLM") + "|0");
+    EXPECT_EQ(s.header->get(f_device), "KVL18V8");
     tw::form_keys().bind(tw::key::f2, tw::fk_choose);
     zf_reset();
 }
@@ -327,6 +347,105 @@ TEST(Run, OutputThatIsAnInputIsRefused) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Output file is an input file: " + inst.d.path(name) + "\n\n");
         zf_reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A screen row with every character that is not ASCII (the box lines) as
+// '#', so that columns can be counted.
+std::string ascii_row(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c & 0xC0) != 0x80) {
+            out += '#';
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> snapshots;
+
+struct snapshot_key {
+    tw::headless& screen;
+    explicit snapshot_key(tw::headless& s) : screen(s) {
+        tw::form_keys().bind(tw::key::f9, [this](tw::form&, int) {
+            std::string rows;
+            for (int r = 0; r < 25; ++r) rows += ascii_row(screen.text(r)) + "\n";
+            snapshots.push_back(rows);
+            return tw::move::none;
+        });
+    }
+    ~snapshot_key() { tw::form_keys().bind(tw::key::f9, nullptr); }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        out.push_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return out;
+}
+
+// Places on the screen: the header form with its border, prompts and
+// values, the table's border, and the abort box.
+TEST(Layout, DesignFormAndAbortBox) {
+    install inst;
+    snapshots.clear();
+    tw::headless screen("F9 Esc F9 y Enter");
+    snapshot_key snap(screen);
+    ASSERT_EQ(zlmform_start(inst.args("next", "OUT.ZLM")), 0);
+    zlmform_forms();
+    tw::form_keys().bind(tw::key::f2, tw::fk_choose);
+    ASSERT_EQ(snapshots.size(), 2u);
+    const std::vector<std::string> form = lines_of(snapshots[0]);
+    const std::string border = "#" + std::string(78, '#') + "#";
+    EXPECT_EQ(form[0], border);
+    EXPECT_EQ(form[1], "#" + std::string(25, ' ') + " ZLM Declaration Segment" + std::string(29, ' ') + "#");
+    EXPECT_EQ(form[2], "#   Title" + std::string(70, ' ') + "#");
+    EXPECT_EQ(form[7].substr(0, 24), "#   Date        " + today());
+    EXPECT_EQ(form[9].substr(0, 51), "#   CHIP     ChipName =  _OUT            Device =  ");
+    EXPECT_EQ(form[11], "#   P/N   Number         Name        Paired with PIN     Storage    ;comment   #");
+    // The table: 9 rows by 74 from row 12, column 4, its border outermost.
+    EXPECT_EQ(form[12], "#   #" + std::string(72, '#') + "# #");
+    EXPECT_EQ(form[13], "#   #" + std::string(72, ' ') + "# #");
+    EXPECT_EQ(form[20], "#   #" + std::string(72, '#') + "# #");
+    EXPECT_EQ(form[23], border);
+    EXPECT_EQ(form[24], "Enter Header Data.   [Press <ESC>=abort, F1=help, F10=save & exit]");
+
+    // The abort box: 5 by 35 at row 10, column 20; prompt at row 2, column
+    // 4 inside it and the answer N at column 23.
+    const std::vector<std::string> box = lines_of(snapshots[1]);
+    EXPECT_NE(box[10].find(" Abort! "), std::string::npos);
+    EXPECT_EQ(box[10].substr(20, 1), "#");
+    EXPECT_EQ(box[10].substr(54, 1), "#");
+    EXPECT_EQ(box[13].substr(20, 35), "#    Are You Sure? Y/N  N" + std::string(9, ' ') + "#");
+    EXPECT_EQ(box[14].substr(20, 35), std::string(35, '#'));
+    EXPECT_EQ(box[24].substr(0, 34), "Quitting 'New Design File' option.");
+}
+
+TEST(Layout, CtlFormAndTopRow) {
+    install inst;
+    snapshots.clear();
+    tw::headless screen("F9 Esc y Enter");
+    snapshot_key snap(screen);
+    ASSERT_EQ(zlmform_start({"ctl", inst.d.path("A.CTL"), inst.d.root.string(), "1"}), 0);
+    zlmform_forms();
+    ASSERT_EQ(snapshots.size(), 1u);
+    const std::vector<std::string> form = lines_of(snapshots[0]);
+    // One row down; the title centred; no table and no column heading.
+    EXPECT_EQ(form[0], "");
+    EXPECT_EQ(form[1], "#" + std::string(78, '#') + "#");
+    EXPECT_EQ(form[2], "#" + std::string(24, ' ') + "Schematic CTL File Information" + std::string(24, ' ') + "#");
+    EXPECT_EQ(form[10].substr(0, 51), "#   CHIP     ChipName =  _A              Device =  ");
+    EXPECT_EQ(form[12], "#" + std::string(78, ' ') + "#");
 }
 
 } // namespace

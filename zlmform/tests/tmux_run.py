@@ -55,12 +55,26 @@ def text(t):
 def start(workdir, args, term="tmux-256color"):
     env = "ZLMFORM_STANDIN_OUT=%s/standin.out TERM=%s" % (workdir, term)
     quoted = " ".join("'%s'" % a for a in args)
-    command = "cd '%s' && env %s '%s' %s 2>stderr.txt; echo $? > exit.txt; sleep 30" % (workdir, env, ZLMFORM, quoted)
-    tmux("new-session", "-d", "-s", "run", "-x", "80", "-y", "25", command)
+    # The terminal's modes before and after: zlmform gives them back as
+    # they were, also when the next program takes its place.
+    command = ("cd '%s' && stty -g > stty.before; env %s '%s' %s 2>stderr.txt; code=$?; stty -g > stty.after; "
+               "echo $code > exit.txt; sleep 30" % (workdir, env, ZLMFORM, quoted))
+    # A server killed just before may still be going away: try again.
+    for attempt in range(20):
+        if tmux("new-session", "-d", "-s", "run", "-x", "80", "-y", "25", command, check=False).returncode == 0:
+            return
+        time.sleep(0.1)
+    raise RuntimeError("tmux did not start")
 
 
 def stop():
     tmux("kill-server", check=False)
+
+
+def check_modes(work, what):
+    before, after = os.path.join(work, "stty.before"), os.path.join(work, "stty.after")
+    if os.path.exists(after) and read(before) != read(after):
+        FAILURES.append("%s: terminal modes not given back: %r / %r" % (what, read(before), read(after)))
 
 
 def wait_file(path, seconds=10.0):
@@ -117,6 +131,10 @@ def full_run(base):
     if not expect_screen("ZLM Declaration Segment", "full run start"):
         return
     expect_screen("Enter Header Data.", "header status")
+    keys("F1")                         # the Title topic in the help window
+    if expect_screen(" HELP ", "help window title"):
+        expect_screen("The title of the design", "Title help text")
+    keys("Enter")
     text("Counter"); keys("Enter")
     text("P-7"); keys("Enter")
     text("B"); keys("Enter")
@@ -126,9 +144,13 @@ def full_run(base):
     keys("Enter")                      # Date kept
     expect_screen("_OUT", "ChipName default")
     keys("Enter")                      # ChipName kept; the device list opens
-    if not expect_screen("more ...", "first device list"):
+    if not expect_screen("KVL22P10", "first device list"):
         return
-    keys(*["Down"] * 11, "Enter")      # "more ..." leads to the second list
+    expect_screen("Select Device.", "device status")
+    keys(*["Down"] * 11)
+    if not expect_screen("more ...", "first device list's last item"):
+        return
+    keys("Enter")                      # "more ..." leads to the second list
     if not expect_screen("VEXA116", "second device list"):
         return
     keys("Enter")                      # VEXA116
@@ -159,6 +181,7 @@ def full_run(base):
         FAILURES.append("full run: the stand-in got %r" % got)
     if not wait_file(os.path.join(work, "exit.txt")) or read(os.path.join(work, "exit.txt")).strip() != b"0":
         FAILURES.append("full run: exit code of the stand-in's run is not 0")
+    check_modes(work, "full run")
     design = os.path.join(work, "OUT.ZLM")
     if not os.path.exists(design):
         FAILURES.append("full run: no OUT.ZLM")
@@ -188,9 +211,32 @@ def abort_runs(base):
         return
     if read(os.path.join(work, "exit.txt")).strip() != b"0":
         FAILURES.append("abort run: exit code %r" % read(os.path.join(work, "exit.txt")))
+    check_modes(work, "abort run")
     for name in ("ABORT.ZLM", "standin.out"):
         if os.path.exists(os.path.join(work, name)):
             FAILURES.append("abort run: %s exists" % name)
+
+
+def hand_over_fails(base):
+    """A next program that cannot be started: the file is saved, exit 0."""
+    work = os.path.join(base, "nostart")
+    os.makedirs(work)
+    start(work, ["/no/such/program", "SAVED.ZLM", DATA])
+    if not expect_screen("ZLM Declaration Segment", "no-start run"):
+        return
+    keys(*["Enter"] * 7)
+    if not expect_screen("KVL22P10", "no-start run device list"):
+        return
+    keys("Enter", "F10")
+    if not wait_file(os.path.join(work, "exit.txt")):
+        FAILURES.append("no-start run: zlmform did not end:\n" + screen())
+        return
+    if read(os.path.join(work, "exit.txt")).strip() != b"0":
+        FAILURES.append("no-start run: exit code %r" % read(os.path.join(work, "exit.txt")))
+    check_modes(work, "no-start run")
+    saved = os.path.join(work, "SAVED.ZLM")
+    if not os.path.exists(saved) or b"CHIP  _SAVED  KVL18V8\n" not in read(saved):
+        FAILURES.append("no-start run: SAVED.ZLM missing or wrong")
 
 
 def missing_files(base):
@@ -221,7 +267,7 @@ def main():
         return 1
     base = tempfile.mkdtemp(prefix="kv-zlmform-tmux-")
     try:
-        for scenario in (full_run, abort_runs, missing_files):
+        for scenario in (full_run, abort_runs, hand_over_fails, missing_files):
             try:
                 scenario(base)
             finally:
