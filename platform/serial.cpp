@@ -228,11 +228,12 @@ bool serial_port::open_path(const std::string& path, const serial_settings& s, s
 std::size_t serial_port::waiting() {
     if (fd_ < 0) throw serial_fault{"port not open"};
     int n = 0;
-    if (::ioctl(fd_, FIONREAD, &n) != 0) throw serial_fault{path_ + ": " + std::strerror(errno)};
+    if (::ioctl(fd_, FIONREAD, &n) != 0)
+        throw serial_fault{path_ + (errno == EIO ? ": hang-up or I/O error" : ": " + std::string(std::strerror(errno)))};
     if (n > 0) return static_cast<std::size_t>(n);
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0) {
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) throw serial_fault{path_ + ": hang-up"};
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) throw serial_fault{path_ + ": hang-up or I/O error"};
     }
     return 0;
 }
