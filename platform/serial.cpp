@@ -266,3 +266,12 @@ bool serial_port::write(unsigned char c) {
         throw serial_fault{path_ + ": " + std::strerror(put < 0 ? errno : EIO)};
     }
 }
+
+bool os_wait_writable(int fd, int timeout_ms) {
+    pollfd p{fd, POLLOUT, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeout_ms);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && (p.revents & (POLLOUT | POLLHUP | POLLERR));
+    }
+}

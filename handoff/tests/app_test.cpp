@@ -28,6 +28,7 @@ struct app_fixture : ::testing::Test {
         ASSERT_FALSE(programmer.slave.empty());
         dir.enter();
         ::setenv("KAVRIN_COM1", programmer.slave.c_str(), 1);
+        ::setenv("KAVRIN_COM2", programmer.slave.c_str(), 1);
         app = std::make_unique<handoff_app>(
             d,
             [this](const std::string& s, std::string& reason) {
@@ -38,6 +39,7 @@ struct app_fixture : ::testing::Test {
     }
     void TearDown() override {
         ::unsetenv("KAVRIN_COM1");
+        ::unsetenv("KAVRIN_COM2");
         EXPECT_EQ(d.steps_given_up, 0) << "a step of the script never came true";
     }
 
@@ -370,6 +372,131 @@ TEST(HandoffPort, AProgrammerThatHangsUpIsReportedAtMostOnceASecond) {
     EXPECT_GE(bells, 1);
     EXPECT_LE(bells, 3);
     EXPECT_EQ(d.steps_given_up, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The setup screen, driven by keys: Space steps a value, Enter leaves a
+// field; then the two questions.
+struct setup_case {
+    const char* name;
+    const char* dat_before;      // HANDOFF.DAT at start
+    std::vector<std::string> typed;  // typed in this order
+    const char* dat_after;
+    const char* shown;           // a text seen at a pause or on the screen, or ""
+};
+
+TEST_F(app_fixture, SetupScreenShowsItsPlacesAndCyclesTheValues) {
+    dir.write("HANDOFF.DAT", "COM1: 2400,E,7,1\r\n");
+    then_key(key_f2);
+    then([&] {
+        EXPECT_EQ(d.at(9, 12, 44), "    SETUP PROGRAM FOR KAVRIN COMMUNICATION..");
+        EXPECT_EQ(d.at(10, 12, 40), "         <CR> Next field, <SPACE> Modify");
+        EXPECT_EQ(d.at(12, 23, 17), "Com port ...... :");
+        EXPECT_EQ(d.at(16, 23, 17), "Stop bits ..... :");
+        EXPECT_EQ(d.at(12, 41, 5), "COM1:");
+        EXPECT_EQ(d.at(13, 40, 6), " 2400 ");
+        EXPECT_EQ(d.at(14, 41, 1), "E");
+        EXPECT_EQ(d.at(15, 40, 3), " 7 ");
+        EXPECT_EQ(d.at(16, 40, 3), " 1 ");
+        EXPECT_EQ(d.at(12, 21, 1), "o");
+        EXPECT_EQ(d.get_cell(5, 9), 201);
+        EXPECT_EQ(d.get_cell(23, 60), 188);
+        EXPECT_EQ(d.get_cell(22, 9), 186);
+    });
+    then_type(" ");
+    then([&] { EXPECT_EQ(d.at(12, 41, 5), "COM2:"); });
+    then_type("\r   ");
+    then([&] {
+        EXPECT_EQ(d.at(12, 21, 1), " ");
+        EXPECT_EQ(d.at(13, 21, 1), "o");
+        EXPECT_EQ(d.at(13, 40, 6), " 110  ");  // 4800, 75, 110: covers the old digits
+    });
+    then_type("\r    ");
+    then([&] { EXPECT_EQ(d.at(14, 41, 5), "None "); });  // Odd Mark Space None
+    then_type(" \r");
+    then([&] { EXPECT_EQ(d.at(14, 41, 5), "E    "); });  // Even, kept as its letter
+    then_type("\r\r");
+    then_screen_shows("New values ok (Y/N) ? ");
+    then_type("n\r");
+    then([&] { EXPECT_EQ(d.at(12, 21, 1), "o"); });   // back at the port
+    then_type("\r\r\r\r\r");
+    then_type("y\r");
+    then_screen_shows("Make these changes permanent (Y/N) ? ");
+    then_type("\r");  // an empty answer rings and asks again
+    then_type("N\r");
+    then([&] { EXPECT_EQ(d.row_text(25).substr(0, 12), "F1-Send file"); });
+    EXPECT_EQ(run_to_f10(), 0);
+    EXPECT_EQ(dir.read("HANDOFF.DAT"), "COM1: 2400,E,7,1\r\n");
+    EXPECT_EQ(app->settings_line(), "COM1: 2400,E,7,1");
+}
+
+TEST_F(app_fixture, SetupSavesRefusesAndLeavesAloneAsTheAnswersSay) {
+    const setup_case cases[] = {
+        // COM2, 1200 baud, odd parity, 7 data bits, 2 stop bits.
+        {"save", "COM1: 2400,E,7,1\r\n", {" \r", "       \r", " \r", "\r", " \r", "Y\r", "y\r"},
+         "COM2: 1200 ,O, 7 , 2 \r\n", ""},
+        // Nothing changed and "New values ok" answered Y: no second question.
+        {"unchanged", "COM1: 2400,E,7,1\r\n", {"\r\r\r\r\r", "Y\r"}, "COM1: 2400,E,7,1\r\n", ""},
+        // A saved line is read back as the same values.
+        {"saved form", "COM2: 1200 ,O, 7 , 2 \r\n", {"\r\r\r\r\r", "\r"}, "COM2: 1200 ,O, 7 , 2 \r\n", ""},
+        // Even parity with 8 data bits is refused; 4 with even is taken.
+        {"refused", "COM1: 2400,E,7,1\r\n", {"\r\r\r \r\r", "\r\r\r \r\r", "y\r", "y\r"},
+         "COM1: 2400 ,E, 4 , 1 \r\n", "Illegal Combination of Data/Parity-bits !!!"},
+        // No parity with 4 data bits is refused too.
+        {"refused none", "COM1: 2400,N,8,1\r\n", {"\r\r\r \r\r", "\r\r\r \r\r", "\r", "y\r"},
+         "COM1: 2400 ,N, 5 , 1 \r\n", "Illegal Combination of Data/Parity-bits !!!"},
+        // A rate not in the list starts the cycle at 75.
+        {"odd rate", "COM1: 9600,E,7,1\r\n", {"\r \r\r\r\r", "\r", "Yes\r"}, "COM1: 75 ,E, 7 , 1 \r\n", ""},
+        // A line without four items: a message, back to the terminal.
+        {"three items", "COM1: 2400,E,7\r\n", {}, "COM1: 2400,E,7\r\n",
+         "HANDOFF.DAT does not hold four settings"},
+        {"bits not numbers", "COM1: 2400,E,x,1\r\n", {}, "COM1: 2400,E,x,1\r\n",
+         "HANDOFF.DAT: the data and stop bits are not numbers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir here;
+        here.enter();
+        here.write("HANDOFF.DAT", c.dat_before);
+        fake_display sd;
+        handoff_app a(sd, open_serial_port, {0, 0});
+        for (const auto& keys : c.typed) sd.type(keys);
+        a.setup_form();
+        // Back in the terminal: the status line, the cursor at row 1.
+        EXPECT_EQ(sd.row_text(25).substr(0, 12), "F1-Send file");
+        EXPECT_EQ(sd.cursor_row, 1);
+        EXPECT_TRUE(sd.keys.empty());
+        EXPECT_EQ(here.read("HANDOFF.DAT"), c.dat_after);
+        // A save loads the settings line again.
+        if (std::string(c.dat_after) != c.dat_before) {
+            EXPECT_EQ(a.settings_line() + "\r\n", c.dat_after);
+        }
+        if (*c.shown) {
+            EXPECT_TRUE(sd.shown_at_a_pause(c.shown));
+        }
+        EXPECT_FALSE(here.exists("HANDOFF.DAT.$$$"));
+    }
+}
+
+TEST_F(app_fixture, TrappedKeysDoNothingInTheSetupAndInQuestions) {
+    dir.write("HANDOFF.DAT", "COM1: 2400,E,7,1\r\n");
+    then_key(key_f2);
+    then_key(key_f10);  // ignored in a field
+    then_key(key_f5);
+    then_type("\r\r\r\r\r");
+    then_key(key_f10);  // ignored in the question
+    then_type("y\r");
+    then([&] { EXPECT_EQ(d.row_text(25).substr(0, 12), "F1-Send file"); });
+    then_key(key_f4);
+    then_key(key_f1);   // ignored in the capture question
+    then_type("c.txt\r");
+    then([&] { EXPECT_TRUE(app->capt()); });
+    EXPECT_EQ(run_to_f10(), 0);
+    EXPECT_TRUE(dir.exists("c.txt"));
+    EXPECT_EQ(programmer.received(), "");
 }
 
 } // namespace
