@@ -141,6 +141,18 @@ def main():
     if shutil.which("tmux") is None:
         print("tmux is not installed (scripts/setup.sh installs it)")
         return 1
+    # Without a terminal: a message, exit code 1, nothing opened or written.
+    bare = tempfile.mkdtemp(prefix="handoff-bare-")
+    try:
+        with open(os.path.join(bare, "ZZZ.INP"), "w") as f:
+            f.write("x.jed\n")
+        r = subprocess.run([exe], cwd=bare, stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+        check(r.returncode == 1, "exit code without a terminal: %d" % r.returncode)
+        check(b"terminal" in r.stderr, "message: %r" % r.stderr)
+        check(os.listdir(bare) == ["ZZZ.INP"], "files: %r" % os.listdir(bare))
+    finally:
+        shutil.rmtree(bare, ignore_errors=True)
+
     work = tempfile.mkdtemp(prefix="handoff-e2e-")
     master, slave = os.openpty()
     slave_path = os.ttyname(slave)
@@ -160,11 +172,15 @@ def main():
         with open(os.path.join(work, "HANDOFF.DAT"), "rb") as f:
             check(f.read() == b"COM1: 2400,E,7,1\r\n", "default HANDOFF.DAT")
 
-        # Typed keys go to the programmer; its answer shows.
+        # Typed keys go to the programmer as DOS codes; its answer shows.
+        session.type("X")
+        session.keys("BSpace")
+        session.keys("Escape")
+        wait_for("X, Backspace, Esc", lambda: len(programmer.received()) >= 3)
         session.type("HELLO")
         session.keys("Enter")
         session.wait_screen("PROGRAMMER READY")
-        check(programmer.received() == b"HELLO\r", "typed: %r" % programmer.received())
+        check(programmer.received() == b"X\x08\x1bHELLO\r", "typed: %r" % programmer.received())
 
         # Capture: received text into the file, CR LF at each line end.
         session.keys("F4")
