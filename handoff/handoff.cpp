@@ -173,8 +173,8 @@ std::string handoff_app::ask_line() {
 
 // ------------------------------------------------------------------ port
 
-// One character to the port; while there is no room, arrivals and the
-// trapped keys are taken.
+// One character to the port; while there is no room, the trapped keys
+// are taken, and during a send the arrivals as well.
 void handoff_app::put_port(unsigned char c) {
     while (!port_->write(c)) {
         scr_.show();
@@ -627,6 +627,11 @@ bool handoff_app::start_up() {
     send_name_ = read_zzz_inp();
     std::string failure;
     if (!load_settings(failure)) {
+        scr_.locate(scr_.row(), 11);
+        scr_.bell();
+        scr_.print("ERROR: " + failure);
+        scr_.newline();
+        scr_.show();
         final_message_ = "handoff: " + failure;
         return false;
     }

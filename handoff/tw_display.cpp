@@ -43,23 +43,20 @@ hand_display::woke tw_display::wait(int fd, bool for_write, int timeout_ms) {
         case tw::wait_result::timeout: return woke::timeout;
         }
     }
-    // Waiting for room to write: the kit waits for keys and arrivals, the
-    // room is looked at between its waits.
+    // Waiting for room to write: the device is waited on in slices of
+    // 50 ms (it answers at once when room comes), keys are looked at
+    // between them.
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
-        if (os_wait_writable(fd, 0)) return woke::fd;
         int slice = 50;
         if (timeout_ms >= 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
             if (left <= 0) return woke::timeout;
             if (left < slice) slice = static_cast<int>(left);
         }
-        switch (tw::wait_key_or_fd(fd, slice)) {
-        case tw::wait_result::key: return woke::key;
-        case tw::wait_result::ready: return woke::fd;
-        case tw::wait_result::timeout: break;
-        }
+        if (os_wait_writable(fd, slice)) return woke::fd;
+        if (tw::wait_key_or_fd(-1, 0) == tw::wait_result::key) return woke::key;
     }
 }
 

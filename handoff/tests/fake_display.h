@@ -45,7 +45,7 @@ public:
         for (;;) {
             if (!keys.empty()) return woke::key;
             if (fd >= 0) {
-                pollfd p{fd, static_cast<short>(for_write ? POLLOUT | POLLIN : POLLIN), 0};
+                pollfd p{fd, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
                 if (::poll(&p, 1, 20) > 0) return woke::fd;
             }
             if (!script.empty()) {
