@@ -394,6 +394,9 @@ bool form::move_to(move how) {
         bell();
         return false;
     }
+    // The field may be left: a message about it (a refusal, a protected
+    // field) does not stay on.
+    message_clear();
     const int want_target = ev.target, want_row = ev.target_row;
     if (const auto& h = fields[static_cast<std::size_t>(current_)].on_exit) h(ev);
     if (pending_end) return true;

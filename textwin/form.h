@@ -66,8 +66,17 @@ struct field_event {
     // removed.
     std::string value(int field) const;
     void set_value(int field, std::string_view v) const;
-    // The move goes to a lower field index than the current one.
-    bool backward() const { return target >= 0 && target < field; }
+    // The move goes backward: Shift-Tab (or any previous-field move), or a
+    // move to a lower field index that is not a forward move (so wrapping
+    // on from the last field, or Up and Down between the rows of a table,
+    // are not backward).
+    bool backward() const {
+        if (how == move::prev) return true;
+        if (how == move::next || how == move::down || how == move::page_down || how == move::leave_down ||
+            how == move::accept)
+            return false;
+        return target >= 0 && target < field;
+    }
 };
 
 using check_fn = std::function<check_result(field_event&)>;
