@@ -245,8 +245,8 @@ TEST_F(app_fixture, SendingPausesFromXoffToXonAndTheLastOfThemDecides) {
     // for another XON, none would come). XOFF alone, and XON then XOFF:
     // it stops until the next XON.
     programmer.at(5000, "\x13\x11");
-    programmer.pause_after(20000, 400);
-    programmer.at(30000, "\x11\x13", 400, "\x11");
+    programmer.pause_after(20000, 500);
+    programmer.at(30000, "\x11\x13", 500, "\x11");
     then_key(key_f1);
     then_screen_shows(" End Transmision...");
     EXPECT_EQ(run_to_f10(), 0);

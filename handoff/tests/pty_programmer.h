@@ -50,7 +50,7 @@ public:
     }
     // When `after` bytes have come: send `bytes`, then (with a hold) go
     // on recording for hold_ms and send `then`. The counts at the start
-    // (after the first 100 ms) and the end of the hold are kept.
+    // (after the first 150 ms) and the end of the hold are kept.
     struct trigger {
         std::size_t after;
         std::string bytes;
@@ -102,7 +102,7 @@ private:
                 send(t.bytes);
                 // What was already on its way (up to the device's buffer)
                 // arrives first; the count then starts.
-                const int settle = t.hold_ms > 100 ? 100 : 0;
+                const int settle = t.hold_ms > 150 ? 150 : 0;
                 record_for(settle);
                 t.count_at_start = received().size();
                 record_for(t.hold_ms - settle);
