@@ -529,10 +529,8 @@ bool handoff_app::edit_settings(setup_values& v) {
             }
         }
         scr_.write_at(row, 21, " ");
-        if (field == 2) {
-            v.parity = parity_letter(v.parity);
-            show_field(field, v);
-        }
+        // Parity is kept as its letter (the word stays shown).
+        if (field == 2) v.parity = parity_letter(v.parity);
     }
     if (!combination_refused(v)) return true;
     pause(pauses_.short_ms);

@@ -417,12 +417,14 @@ TEST_F(app_fixture, SetupScreenShowsItsPlacesAndCyclesTheValues) {
     then_type("\r    ");
     then([&] { EXPECT_EQ(d.at(14, 41, 5), "None "); });  // Odd Mark Space None
     then_type(" \r");
-    then([&] { EXPECT_EQ(d.at(14, 41, 5), "E    "); });  // Even, kept as its letter
+    then([&] { EXPECT_EQ(d.at(14, 41, 5), "Even "); });
     then_type("\r\r");
     then_screen_shows("New values ok (Y/N) ? ");
     then_type("n\r");
     then([&] { EXPECT_EQ(d.at(12, 21, 1), "o"); });   // back at the port
-    then_type("\r\r\r\r\r");
+    then_type("\r\r");
+    then([&] { EXPECT_EQ(d.at(14, 41, 5), "E    "); });  // Even was kept as its letter
+    then_type("\r\r\r");
     then_type("y\r");
     then_screen_shows("Make these changes permanent (Y/N) ? ");
     then_type("\r");  // an empty answer rings and asks again
