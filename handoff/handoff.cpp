@@ -501,9 +501,10 @@ void handoff_app::show_field(int field, const setup_values& v) {
     case 3: text = shown_number(v.data_bits); break;
     default: text = shown_number(v.stop_bits); break;
     }
-    const std::size_t width = text.size() + (field == 0 || field == 2 ? 0 : 1);
-    // A shown value covers the one before it whole.
+    // A number is printed with a blank after it; a shown value covers the
+    // one before it whole.
     std::string cover = text + (field == 0 || field == 2 ? "" : " ");
+    const std::size_t width = cover.size();
     if (cover.size() < shown_width_[field]) cover.append(shown_width_[field] - cover.size(), ' ');
     shown_width_[field] = width;
     scr_.write_at(rows[field], cols[field], cover);
