@@ -198,6 +198,22 @@ TEST_F(app_fixture, CaptureIsRefusedForAnEmptyAnswerAndForTheProgramsOwnFiles) {
     EXPECT_EQ(programmer.received(), "");
 }
 
+TEST_F(app_fixture, AFailedCaptureWriteClosesTheFileAndSwitchesCaptureOff) {
+    then_key(key_f4);
+    then_type("/dev/full\r");
+    then([&] { EXPECT_TRUE(app->capt()); });
+    then_programmer_sends("AB\r\n");
+    then_screen_shows("ERROR: /dev/full: No space left on device");
+    then([&] {
+        EXPECT_FALSE(app->capt());
+        EXPECT_EQ(d.at(25, 75, 4), "    ");
+    });
+    // The terminal goes on, and F2 is no longer refused.
+    then_programmer_sends("more\r");
+    then_screen_shows("more");
+    EXPECT_EQ(run_to_f10(), 0);
+}
+
 // A JEDEC file with CR LF lines, STX, ETX and the transmission checksum,
 // larger than the buffer of a pseudo-terminal, so that the programmer's
 // pauses land while it is sent.
