@@ -137,6 +137,9 @@ public:
     std::string help_topic;       // F1 inside the help window shows this topic ("*DATA HELP")
     check_fn exit_test;           // the field-exit test; empty: default_exit_test
     hook_fn row_entry, row_exit;  // a table's row hooks (field = the column)
+    // A table's pick lists row by row: when set and it gives items for the
+    // current row and column, choose() offers those instead of the field's.
+    std::function<std::vector<std::string>(int row, int field)> row_choices;
     int text_attr = -1;           // text items; -1: the window's
     int prompt_attr = -1;         // prompts; -1: the window's
     int value_attr = attr_reverse;
@@ -162,7 +165,8 @@ public:
     void go(int field, int row = -1);
 
     // Reads the form from the current place, keeping its values, until it
-    // ends; returns the ending. Entry hooks run on arrival, checks and exit
+    // ends; returns the ending. A date field of a plain form that is blank
+    // when the read starts gets today's date. Entry hooks run on arrival, checks and exit
     // hooks on leaving a field (not for F10 and Esc; F10 runs every check
     // and, when one refuses, puts the cursor on the first failing field).
     form_end read();

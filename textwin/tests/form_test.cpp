@@ -52,11 +52,17 @@ TEST(LineEditor, PicturesAndEditingKeys) {
         {"XXXXX", "abc", "Home Del F10", "bc   "},
         {"XXXXX", "abc", "Home Right Right Left Del F10", "ac   "},
         {"99/99/99", "12/26/26", "End BS BS F10", "12/26/  "},
-        {"XXX", "abc", "End y F10", "aby"},                // the cursor stays on a full field's last place
+        {"XXX", "abc", "End y F10", "abc"},                // full: refused, no move on
+        {"XXX", "", "\"abcd\" F10", "abc"},
+        {"XXX", "", "\"abc\" BS BS \"x\" F10", "ax "},      // Backspace from past the end
+        {"XXXXX", "a c", "Home Right Ins b F10", "ab c "},
+        {"XXXXX", "abc", "End Left Left BS F10", "bc   "},
     };
     for (const auto& c : cases) EXPECT_EQ(typed(c.picture, c.start, c.script), c.value) << c.script;
     int bells = 0;
     typed("999", "", "\"x\" F10", &bells);
+    EXPECT_EQ(bells, 1);
+    typed("XX", "", "\"abc\" F10", &bells);
     EXPECT_EQ(bells, 1);
 }
 
@@ -189,6 +195,17 @@ TEST(Checks, RequiredDateAndTheMenuProgramsExitTest) {
         EXPECT_EQ(f.current(), c.current) << c.script << " " << c.date;
     }
     EXPECT_TRUE(tw::valid_mdy(tw::today_mdy()));
+    {
+        // a blank date field starts with today's date
+        tw::headless h("F10");
+        tw::window w(0, 0, 5, 40);
+        tw::form f(&w);
+        tw::field d = text_field(0, "Date", 6, "99/99/99");
+        d.type = tw::field_type::date;
+        f.fields.push_back(d);
+        EXPECT_EQ(f.read(), tw::form_end::accepted);
+        EXPECT_EQ(f.get(0), tw::today_mdy());
+    }
     tw::headless h("Enter \"x\" Enter F10");
     tw::window w(0, 0, 5, 40);
     tw::form f(&w);
@@ -367,6 +384,19 @@ TEST(Table, AHookTurnsUpOnTheFirstRowIntoLeavingUpward) {
     };
     EXPECT_EQ(t.f.read(), tw::form_end::left_up);
     EXPECT_EQ(t.h.keys_left(), 0);
+}
+
+TEST(Table, PickListsRowByRow) {
+    table t("F2 Down Enter Down F2 Enter Down F2 Enter F10");
+    t.f.fields[0].list.items = {"PLN"};
+    t.f.row_choices = [](int row, int field) -> std::vector<std::string> {
+        if (field != 0 || row == 2) return {};
+        return {"R" + std::to_string(row) + "A", "R" + std::to_string(row) + "B"};
+    };
+    EXPECT_EQ(t.f.read(), tw::form_end::accepted);
+    EXPECT_EQ(t.f.get(0, 0), "R0B");
+    EXPECT_EQ(t.f.get(1, 0), "R1A");
+    EXPECT_EQ(t.f.get(2, 0), "PLN");  // no list of its own: the field's
 }
 
 TEST(Answer, PresetTypedAndEsc) {
