@@ -71,6 +71,17 @@ struct app_fixture : ::testing::Test {
     void then_screen_shows(const std::string& text) {
         d.script.push_back([this, text] { return d.shows(text); });
     }
+    // A step that waits until a row starting with `above` has a row
+    // `below` under it.
+    void then_row_below(const std::string& above, const std::string& below) {
+        d.script.push_back([this, above, below] {
+            for (int row = 1; row < 24; ++row)
+                if (d.row_text(row).rfind(above, 0) == 0)
+                    for (int under = row + 1; under < 25; ++under)
+                        if (d.row_text(under) == below) return true;
+            return false;
+        });
+    }
     void then(std::function<void()> look) {
         d.script.push_back([look] {
             look();
@@ -302,13 +313,7 @@ TEST_F(app_fixture, F5AndF10ActWhileTheSendWaitsForXon) {
     then_key(key_f1);
     then_programmer_has(5000);
     then_key(key_f5);  // the send is abandoned
-    d.script.push_back([&] {
-        for (int row = 1; row < 24; ++row)
-            if (d.row_text(row) == " Transmitting...")
-                for (int below = row + 1; below < 25; ++below)
-                    if (d.row_text(below) == "Proceed...") return true;
-        return false;
-    });
+    then_row_below(" Transmitting...", "Proceed...");
     std::size_t after_restart = 0;
     then([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -321,13 +326,20 @@ TEST_F(app_fixture, F5AndF10ActWhileTheSendWaitsForXon) {
     EXPECT_EQ(programmer.received().size(), after_restart);
 }
 
-TEST_F(app_fixture, AFileToSendThatCannotBeOpenedIsReportedAndTheTerminalGoesOn) {
+TEST_F(app_fixture, AFileToSendThatCannotBeOpenedOrReadIsReportedAndTheTerminalGoesOn) {
     dir.write("ZZZ.INP", "missing.jed");
     then_key(key_f1);
     then_screen_shows("ERROR: missing.jed: No such file or directory");
     then([&] { EXPECT_GE(d.bells, 1); });
     then_programmer_sends("still here\r");
     then_screen_shows("still here");
+    // A file that opens but cannot be read: the same.
+    std::filesystem::create_directory(dir.path + "/sub.jed");
+    then_key(key_f9);
+    then_type("sub.jed\r");
+    then_key(key_f1);
+    then_screen_shows("ERROR: sub.jed: Is a directory");
+    then_row_below("ERROR: sub.jed: Is a directory", "Proceed...");
     EXPECT_EQ(run_to_f10(), 0);
     EXPECT_EQ(programmer.received(), "");
 }

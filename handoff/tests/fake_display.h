@@ -42,7 +42,9 @@ public:
     }
     bool keys_ended() const override { return ended_ && keys.empty(); }
     woke wait(int fd, bool for_write, int timeout_ms) override {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
+            if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= until) return woke::timeout;
             if (!keys.empty()) return woke::key;
             if (fd >= 0) {
                 pollfd p{fd, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
