@@ -60,6 +60,10 @@ class Pane:
     def screen(self):
         return [l.rstrip() for l in self.tmux("capture-pane", "-p").split("\n")]
 
+    def styled(self):
+        """The pane with its colours as escape sequences (tmux's own form)."""
+        return self.tmux("capture-pane", "-e", "-p").split("\n")
+
     def row(self, r):
         s = self.screen()
         return s[r] if r < len(s) else ""
@@ -117,6 +121,10 @@ def normal_run(term):
         p.keys("C-c")  # raw mode: a key (3), not a signal
         time.sleep(0.2)
         p.wait(lambda s: s[24] == "Fill in the form", "the item's prompt on the bottom line")
+        # attribute 0x70 is black on white, the hot-key mark 6 brown (yellow)
+        styled = p.styled()
+        check("\x1b[30m\x1b[47mForm    " in styled[3], "%s: the current item in black on white: %r" % (term, styled[3]))
+        check("\x1b[33mE" in styled[4], "%s: the hot-key mark in brown: %r" % (term, styled[4]))
         p.keys("Enter")
         p.wait_row(4, "╔════════════════════ Entry ═════════════════════╗", "the form's window")
         p.wait_row(24, "Name of the design, upper case.", "the field's status")
@@ -217,6 +225,22 @@ def leave_run(term, how, status):
         p.close()
 
 
+def mono_run(term):
+    """A terminal without colours: attributes as reverse and bold."""
+    p = Pane(term)
+    try:
+        p.start("")
+        p.wait_row(3, "║│Form    │", "the menu")
+        styled = p.styled()
+        check("\x1b[7mForm    " in styled[3], "%s: the current item in reverse: %r" % (term, styled[3]))
+        p.keys("End", "Enter")
+        rc = p.file("rc")
+        check(rc is not None and rc.strip() == "0", "%s: exit code %r" % (term, rc))
+        p.modes_kept("a normal end")
+    finally:
+        p.close()
+
+
 def small_run(term):
     p = Pane(term, 79, 24)
     try:
@@ -243,6 +267,7 @@ def main():
         small_run(term)
         leave_run(term, "--exit", 3)
         leave_run(term, "--throw", 128 + signal.SIGABRT)
+    mono_run("vt100")
     print("%d passed, %d failed" % (RUNS - len(FAILS) if len(FAILS) <= RUNS else 0, len(FAILS)))
     return 1 if FAILS else 0
 
