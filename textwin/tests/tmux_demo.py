@@ -4,8 +4,10 @@
 Under TERM=tmux-256color and TERM=screen (which has no kHOM5, so Ctrl-Home
 comes through the kit's own binding) the demo's screens are checked while
 keys are sent, its printed values at the end, and the terminal modes
-(stty -g) before and after: after a normal end, after SIGTERM, after an
-exec, and with a 79x24 terminal, which the demo refuses with a message.
+(stty -g) before and after: after a normal end, exit(), an uncaught
+exception, SIGTERM (SIGINT, SIGHUP, SIGQUIT, SIGSEGV once), an exec, and
+with a 79x24 terminal, which the demo refuses with a message. A terminal
+made smaller while it runs, and one without colours (vt100), too.
 """
 import datetime
 import os
@@ -172,7 +174,7 @@ def normal_run(term):
         p.close()
 
 
-def sigterm_run(term):
+def signal_run(term, sig=signal.SIGTERM):
     p = Pane(term)
     try:
         p.start("--pidfile pid")
@@ -180,10 +182,10 @@ def sigterm_run(term):
         p.keys("Enter")
         p.wait_row(4, "Entry", "the form")
         pid = int(p.file("pid"))
-        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, sig)
         rc = p.file("rc")
-        check(rc is not None and rc.strip() == str(128 + signal.SIGTERM), "%s: SIGTERM exit status %r" % (term, rc))
-        p.modes_kept("SIGTERM")
+        check(rc is not None and rc.strip() == str(128 + sig), "%s: %s exit status %r" % (term, sig.name, rc))
+        p.modes_kept(sig.name)
     finally:
         p.close()
 
@@ -262,12 +264,14 @@ def main():
         return 1
     for term in ("tmux-256color", "screen"):
         normal_run(term)
-        sigterm_run(term)
+        signal_run(term)
         exec_run(term)
         small_run(term)
         leave_run(term, "--exit", 3)
         leave_run(term, "--throw", 128 + signal.SIGABRT)
     mono_run("vt100")
+    for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
+        signal_run("tmux-256color", sig)
     print("%d passed, %d failed" % (RUNS - len(FAILS) if len(FAILS) <= RUNS else 0, len(FAILS)))
     return 1 if FAILS else 0
 
