@@ -56,11 +56,6 @@ std::size_t first_var(const std::string& pic) {
         if (variable(pic[i])) return i;
     return 0;
 }
-std::size_t last_var(const std::string& pic) {
-    for (std::size_t i = pic.size(); i > 0; --i)
-        if (variable(pic[i - 1])) return i - 1;
-    return 0;
-}
 bool enterable(const field& f) { return !f.has(fopt::skip) && !f.has(fopt::display); }
 
 struct current_form_guard {
@@ -408,7 +403,7 @@ bool form::move_to(move how) {
     if (!steered && noop) return false;
     if (steered) {
         leave.reset();
-        if (ev.target < 0 || ev.target >= static_cast<int>(fields.size()) || (tbl && ev.target_row < 0)) {
+        if (ev.target < 0 || ev.target >= static_cast<int>(fields.size())) {
             // steered off the form
             const bool upward = how == move::prev || how == move::up || how == move::page_up || how == move::leave_up;
             pending_end = !tbl ? form_end::accepted : (upward ? form_end::left_up : form_end::left_down);
@@ -796,7 +791,7 @@ char answer_line(std::string_view question, char preset) {
     a.col = 0;
     a.prompt = std::string(question);
     a.value_col = static_cast<int>(std::min<std::size_t>(question.size() + 1, static_cast<std::size_t>(ml.width() - 1)));
-    a.picture = "A";
+    a.picture.assign(1, 'A');
     a.value_attr = ml.attr();
     f.active_attr = ml.attr();
     f.fields.push_back(a);

@@ -386,6 +386,19 @@ TEST(Table, AHookTurnsUpOnTheFirstRowIntoLeavingUpward) {
     EXPECT_EQ(t.h.keys_left(), 0);
 }
 
+TEST(Table, AHookSteersTheLastMoveBackIntoTheTable) {
+    // moving on from the last field of the last row would leave downward;
+    // the exit hook sends the cursor to column 1 of the same row instead
+    table t("PgDn PgDn Tab Tab F10");
+    tw::form_keys().bind(tw::key::pgdn, tw::fk_page_down);
+    t.f.fields[1].on_exit = [](tw::field_event& ev) {
+        if (ev.target_row < 0) ev.target = 0;
+    };
+    EXPECT_EQ(t.f.read(), tw::form_end::accepted);
+    EXPECT_EQ(t.f.current_row(), 5);
+    EXPECT_EQ(t.f.current(), 0);
+}
+
 TEST(Table, PickListsRowByRow) {
     table t("F2 Down Enter Down F2 Enter Down F2 Enter F10");
     t.f.fields[0].list.items = {"PLN"};
@@ -416,6 +429,22 @@ TEST(Answer, PresetTypedAndEsc) {
         EXPECT_EQ(h.text_at(0, 13), std::string(20, ' ') + "│    Are You Sure? Y/N  N" + std::string(9, ' ') + "│");
         EXPECT_EQ(h.text_at(0, 24), "Quitting 'New Design File' option.");
         EXPECT_EQ(h.text(13), "");
+    }
+}
+
+TEST(Answer, OnTheMessageLine) {
+    struct {
+        const char* script;
+        char answer;
+    } cases[] = {{"Enter", 'N'}, {"y Enter", 'y'}, {"Esc", 'N'}};
+    for (const auto& c : cases) {
+        tw::headless h(c.script);
+        tw::window under(20, 0, 5, 80, tw::border::single);
+        under.show();
+        EXPECT_EQ(tw::answer_line("Merge anyway? [Y/N]"), c.answer) << c.script;
+        EXPECT_EQ(h.text_at(0, 24), "Merge anyway? [Y/N] N");
+        EXPECT_EQ(h.attr_at(0, 24, 20), 0x70);
+        EXPECT_EQ(h.text(24).substr(0, 3), "└");  // the line gone afterwards
     }
 }
 
