@@ -40,8 +40,8 @@ public:
     // True when the keyboard has ended for good (no more keys can come).
     virtual bool keys_ended() const = 0;
     // Waits until a key can be read or the descriptor is ready (for
-    // reading, or for writing with for_write), at most timeout_ms (-1: no
-    // limit). fd -1 waits for keys alone.
+    // reading, or with for_write for writing only), at most timeout_ms
+    // (-1: no limit). fd -1 waits for keys alone.
     enum class woke { key, fd, timeout };
     virtual woke wait(int fd, bool for_write, int timeout_ms) = 0;
     // A pause of the program, drawn before it starts.

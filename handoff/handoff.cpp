@@ -173,8 +173,8 @@ std::string handoff_app::ask_line() {
 
 // ------------------------------------------------------------------ port
 
-// One character to the port; while there is no room, arrivals and the
-// trapped keys are taken.
+// One character to the port; while there is no room, the trapped keys
+// are taken, and during a send the arrivals as well.
 void handoff_app::put_port(unsigned char c) {
     while (!port_->write(c)) {
         scr_.show();
@@ -501,9 +501,10 @@ void handoff_app::show_field(int field, const setup_values& v) {
     case 3: text = shown_number(v.data_bits); break;
     default: text = shown_number(v.stop_bits); break;
     }
-    const std::size_t width = text.size() + (field == 0 || field == 2 ? 0 : 1);
-    // A shown value covers the one before it whole.
+    // A number is printed with a blank after it; a shown value covers the
+    // one before it whole.
     std::string cover = text + (field == 0 || field == 2 ? "" : " ");
+    const std::size_t width = cover.size();
     if (cover.size() < shown_width_[field]) cover.append(shown_width_[field] - cover.size(), ' ');
     shown_width_[field] = width;
     scr_.write_at(rows[field], cols[field], cover);
@@ -529,10 +530,8 @@ bool handoff_app::edit_settings(setup_values& v) {
             }
         }
         scr_.write_at(row, 21, " ");
-        if (field == 2) {
-            v.parity = parity_letter(v.parity);
-            show_field(field, v);
-        }
+        // Parity is kept as its letter (the word stays shown).
+        if (field == 2) v.parity = parity_letter(v.parity);
     }
     if (!combination_refused(v)) return true;
     pause(pauses_.short_ms);
@@ -627,6 +626,11 @@ bool handoff_app::start_up() {
     send_name_ = read_zzz_inp();
     std::string failure;
     if (!load_settings(failure)) {
+        scr_.locate(scr_.row(), 11);
+        scr_.bell();
+        scr_.print("ERROR: " + failure);
+        scr_.newline();
+        scr_.show();
         final_message_ = "handoff: " + failure;
         return false;
     }

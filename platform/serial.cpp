@@ -228,11 +228,12 @@ bool serial_port::open_path(const std::string& path, const serial_settings& s, s
 std::size_t serial_port::waiting() {
     if (fd_ < 0) throw serial_fault{"port not open"};
     int n = 0;
-    if (::ioctl(fd_, FIONREAD, &n) != 0) throw serial_fault{path_ + ": " + std::strerror(errno)};
+    if (::ioctl(fd_, FIONREAD, &n) != 0)
+        throw serial_fault{path_ + (errno == EIO ? ": hang-up or I/O error" : ": " + std::string(std::strerror(errno)))};
     if (n > 0) return static_cast<std::size_t>(n);
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0) {
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) throw serial_fault{path_ + ": hang-up"};
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) throw serial_fault{path_ + ": hang-up or I/O error"};
     }
     return 0;
 }
@@ -263,5 +264,14 @@ bool serial_port::write(unsigned char c) {
         if (put < 0 && errno == EINTR) continue;
         if (put < 0 && errno == EAGAIN) return false;
         throw serial_fault{path_ + ": " + std::strerror(put < 0 ? errno : EIO)};
+    }
+}
+
+bool os_wait_writable(int fd, int timeout_ms) {
+    pollfd p{fd, POLLOUT, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeout_ms);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 && (p.revents & (POLLOUT | POLLHUP | POLLERR));
     }
 }

@@ -41,6 +41,10 @@ struct serial_fault {
     std::string what;
 };
 
+// Waits until a descriptor can take a write, at most timeout_ms (0: just
+// looks). True when it can.
+bool os_wait_writable(int fd, int timeout_ms);
+
 class serial_port {
 public:
     serial_port() = default;

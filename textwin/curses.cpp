@@ -197,11 +197,14 @@ curses_backend::curses_backend() {
     ::scrollok(stdscr, FALSE);
     bind_string("kHOM5", "\033[1;5H", code_ctrl_home);
     bind_string("kEND5", "\033[1;5F", code_ctrl_end);
-    if (kit().set.colour && ::has_colors() && ::start_color() == OK && COLOR_PAIRS >= 65) {
+    // Pair bg * 8 + fg for every PC colour combination but black on black,
+    // which stays pair 0 (so 64 pairs are enough, as TERM=screen has).
+    if (kit().set.colour && ::has_colors() && ::start_color() == OK && COLOR_PAIRS >= 64) {
         static const short pc_colour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
         for (short bg = 0; bg < 8; ++bg)
-            for (short fg = 0; fg < 8; ++fg) ::init_pair(static_cast<short>(1 + bg * 8 + fg), pc_colour[fg], pc_colour[bg]);
+            for (short fg = 0; fg < 8; ++fg)
+                if (bg || fg) ::init_pair(static_cast<short>(bg * 8 + fg), pc_colour[fg], pc_colour[bg]);
         colour = true;
     }
     g_restore_len = 0;
@@ -227,7 +230,7 @@ attr_t curses_backend::attrs_for(int a, short& pair) const {
     attr_t at = A_NORMAL;
     pair = 0;
     if (colour && kit().set.colour) {
-        pair = static_cast<short>(1 + bg * 8 + fg);
+        pair = static_cast<short>(bg * 8 + fg);
         if (a & 8) at |= A_BOLD;
     } else {
         if (bg != 0) at |= A_REVERSE;

@@ -403,7 +403,7 @@ bool form::move_to(move how) {
     if (!steered && noop) return false;
     if (steered) {
         leave.reset();
-        if (ev.target < 0 || ev.target >= static_cast<int>(fields.size()) || (tbl && ev.target_row < 0)) {
+        if (ev.target < 0 || ev.target >= static_cast<int>(fields.size())) {
             // steered off the form
             const bool upward = how == move::prev || how == move::up || how == move::page_up || how == move::leave_up;
             pending_end = !tbl ? form_end::accepted : (upward ? form_end::left_up : form_end::left_down);

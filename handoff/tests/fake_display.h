@@ -8,9 +8,11 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "handoff/display.h"
 
@@ -40,18 +42,25 @@ public:
     }
     bool keys_ended() const override { return ended_ && keys.empty(); }
     woke wait(int fd, bool for_write, int timeout_ms) override {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
+            if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= until) return woke::timeout;
             if (!keys.empty()) return woke::key;
             if (fd >= 0) {
-                pollfd p{fd, static_cast<short>(for_write ? POLLOUT | POLLIN : POLLIN), 0};
+                pollfd p{fd, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
                 if (::poll(&p, 1, 20) > 0) return woke::fd;
             }
-            if (!script.empty() && std::chrono::steady_clock::now() < deadline) {
-                if (script.front()())
+            if (!script.empty()) {
+                // A step that is never done is given up after 20 seconds.
+                const auto now = std::chrono::steady_clock::now();
+                if (!step_started_) step_started_ = now;
+                if (script.front()() || now - *step_started_ > std::chrono::seconds(20)) {
+                    if (now - *step_started_ > std::chrono::seconds(20)) ++steps_given_up;
                     script.pop_front();
-                else
+                    step_started_.reset();
+                } else {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 continue;
             }
             if (timeout_ms >= 0) {
@@ -62,7 +71,17 @@ public:
             return woke::key;
         }
     }
-    void pause_ms(int) override {}
+    // A pause keeps what the screen showed when it started.
+    void pause_ms(int) override {
+        std::string all;
+        for (int r = 1; r <= screen_rows; ++r) all += row_text(r) + "\n";
+        paused_screens.push_back(all);
+    }
+    bool shown_at_a_pause(const std::string& text) const {
+        for (const auto& s : paused_screens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
 
     // Typing: characters and keys.
     void type(const std::string& text) {
@@ -81,13 +100,15 @@ public:
     // True when some row holds the text.
     bool shows(const std::string& text) const {
         for (int r = 1; r <= screen_rows; ++r)
-            if (row_text(r).find(text) != std::string::npos) return true;
+            if (at(r, 1, screen_cols).find(text) != std::string::npos) return true;
         return false;
     }
 
     std::deque<int> keys;
     std::deque<step> script;
+    std::vector<std::string> paused_screens;
     int bells = 0;
+    int steps_given_up = 0;
     int cursor_row = 1, cursor_col = 1;
 
 private:
@@ -96,4 +117,5 @@ private:
     }
     std::string cells_;
     bool ended_ = false;
+    std::optional<std::chrono::steady_clock::time_point> step_started_;
 };

@@ -386,6 +386,19 @@ TEST(Table, AHookTurnsUpOnTheFirstRowIntoLeavingUpward) {
     EXPECT_EQ(t.h.keys_left(), 0);
 }
 
+TEST(Table, AHookSteersTheLastMoveBackIntoTheTable) {
+    // moving on from the last field of the last row would leave downward;
+    // the exit hook sends the cursor to column 1 of the same row instead
+    table t("PgDn PgDn Tab Tab F10");
+    tw::form_keys().bind(tw::key::pgdn, tw::fk_page_down);
+    t.f.fields[1].on_exit = [](tw::field_event& ev) {
+        if (ev.target_row < 0) ev.target = 0;
+    };
+    EXPECT_EQ(t.f.read(), tw::form_end::accepted);
+    EXPECT_EQ(t.f.current_row(), 5);
+    EXPECT_EQ(t.f.current(), 0);
+}
+
 TEST(Table, PickListsRowByRow) {
     table t("F2 Down Enter Down F2 Enter Down F2 Enter F10");
     t.f.fields[0].list.items = {"PLN"};
