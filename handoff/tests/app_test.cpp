@@ -333,13 +333,14 @@ TEST_F(app_fixture, AFileToSendThatCannotBeOpenedOrReadIsReportedAndTheTerminalG
     then([&] { EXPECT_GE(d.bells, 1); });
     then_programmer_sends("still here\r");
     then_screen_shows("still here");
-    // A file that opens but cannot be read: the same.
-    std::filesystem::create_directory(dir.path + "/sub.jed");
+    // A file that opens but cannot be read: the same (reading a process's
+    // own memory from its start fails with an I/O error).
+    std::filesystem::create_symlink("/proc/self/mem", dir.path + "/sub.jed");
     then_key(key_f9);
     then_type("sub.jed\r");
     then_key(key_f1);
-    then_screen_shows("ERROR: sub.jed: Is a directory");
-    then_row_below("ERROR: sub.jed: Is a directory", "Proceed...");
+    then_screen_shows("ERROR: sub.jed: Input/output error");
+    then_row_below("ERROR: sub.jed: Input/output error", "Proceed...");
     EXPECT_EQ(run_to_f10(), 0);
     EXPECT_EQ(programmer.received(), "");
 }
