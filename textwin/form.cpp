@@ -755,7 +755,7 @@ move fk_help(form& f, int) {
 
 // ---------------------------------------------------------------- answers
 
-char answer_box(const answer_box_spec& s) {
+char answer_box(const answer_box_layout& s) {
     trace_scope t("answer_box");
     window w(s.row, s.col, s.height, s.width, s.frame, s.attr, s.title);
     w.show();

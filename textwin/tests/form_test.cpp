@@ -419,7 +419,7 @@ TEST(Answer, PresetTypedAndEsc) {
     } cases[] = {{"Enter", 'N'}, {"y Enter", 'y'}, {"Y F10", 'Y'}, {"y Esc", 'N'}, {"1 Enter", 'N'}};
     for (const auto& c : cases) {
         tw::headless h(c.script);
-        tw::answer_box_spec s;
+        tw::answer_box_layout s;
         s.title = " Abort! ";
         s.status = "Quitting 'New Design File' option.";
         EXPECT_EQ(tw::answer_box(s), c.answer) << c.script;
