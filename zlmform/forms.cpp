@@ -260,7 +260,7 @@ std::vector<pin_row> rows_from_table(const zlmform_state& s) {
 }
 
 bool abort_question() {
-    tw::answer_box_spec box;
+    tw::answer_box_layout box;
     box.row = 10;
     box.col = 20;
     box.height = 5;
