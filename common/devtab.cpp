@@ -136,9 +136,9 @@ template <class Match> int lookup(Match matches) {
     file_ptr f = open_data_file("parse.msg");
     if (!f) return -1;
     text_reader in;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) in.data.append(chunk, got);
+    // parse.msg is some kilobytes of text; one past the bound (an endless
+    // device) counts as a file that cannot be read.
+    if (!os_read_all(f.get(), installation_file_limit, in.data)) return -1;
     if (std::size_t z = in.data.find('\x1A'); z != std::string::npos) in.data.resize(z);
 
     std::string line;

@@ -12,6 +12,9 @@
 // '/', a '/' when it does not end with one, "dat/", the name; without
 // KAVRIN the bare name.
 std::string data_file_path(std::string_view name);
+// The largest installation text file read whole (message file, parse.msg):
+// real ones are some kilobytes.
+inline constexpr std::size_t installation_file_limit = 1u << 20;
 file_ptr open_data_file(std::string_view name);
 
 std::FILE* log_stream();

@@ -261,9 +261,13 @@ void msg_open_file(const std::string& name) {
         return;
     }
     std::string raw;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, s.file.get())) > 0) raw.append(chunk, got);
+    // A message file is some kilobytes of text; one past the bound (an
+    // endless device) counts as a file that cannot be opened.
+    if (!os_read_all(s.file.get(), installation_file_limit, raw)) {
+        s.file.reset();
+        s.failed = true;
+        return;
+    }
     // Text mode: CR LF reads as LF, and a Ctrl-Z ends the file.
     if (std::size_t z = raw.find('\x1A'); z != std::string::npos) raw.resize(z);
     s.content.reserve(raw.size());

@@ -137,9 +137,14 @@ void free_device(tvq_device* d) {
 
 // ---- lists ----
 
+// The new records below read their numbers before they take memory: a
+// read error unwinds out of them, and a record not yet on its list would
+// be lost.
 tvq_entry* new_entry(int numbers) {
+    std::int16_t values[3] = {};
+    for (int i = 0; i < numbers && i < 3; ++i) values[i] = read_int();
     tvq_entry* e = znew<tvq_entry>();
-    for (int i = 0; i < numbers; ++i) e->values[i] = read_int();
+    for (int i = 0; i < 3; ++i) e->values[i] = values[i];
     return e;
 }
 
@@ -159,16 +164,20 @@ void read_entries(tvq_entry*& list, int numbers, bool in_header, bool entry_line
 }
 
 tvq_pin* new_pin() {
+    const std::int16_t number = read_int();
+    const std::int16_t value = read_int();
     tvq_pin* p = znew<tvq_pin>();
-    p->number = read_int();
-    p->value = read_int();
+    p->number = number;
+    p->value = value;
     return p;
 }
 
 tvq_cell* new_cell() {
+    const std::int16_t number = read_int();
+    const std::int16_t line_value = read_int();
     tvq_cell* c = znew<tvq_cell>();
-    c->number = read_int();
-    c->line_value = read_int();
+    c->number = number;
+    c->line_value = line_value;
     return c;
 }
 
@@ -242,17 +251,21 @@ int kind_of(std::uint16_t word) {
 }
 
 tvq_extra* new_extra(int numbers) {
+    const std::int16_t value_1 = numbers > 0 ? read_int() : 0;
+    const std::int16_t value_2 = numbers > 1 ? read_int() : 0;
     tvq_extra* e = znew<tvq_extra>();
-    if (numbers > 0) e->value_1 = read_int();
-    if (numbers > 1) e->value_2 = read_int();
+    e->value_1 = value_1;
+    e->value_2 = value_2;
     return e;
 }
 
 // A selector, and unless it is -1 one more number.
 tvq_extra* new_selected_extra() {
+    const std::int16_t selector = read_int();
+    const std::int16_t value_1 = selector != -1 ? read_int() : 0;
     tvq_extra* e = znew<tvq_extra>();
-    e->selector = read_int();
-    if (e->selector != -1) e->value_1 = read_int();
+    e->selector = selector;
+    e->value_1 = value_1;
     return e;
 }
 

@@ -24,6 +24,10 @@ int take(pdf_scan& scan) {
         scan.ended = true;
         return EOF;
     }
+    // No line of a database is anywhere near this long; an endless one (a
+    // device) is a read error rather than a run that never ends.
+    if (c == '\n') scan.column = 0;
+    else if (++scan.column > pdf_line_bound) pdf_scan_fail();
     return c;
 }
 

@@ -26,7 +26,11 @@ struct pdf_scan {
     int line = 1;              // the line the reading position is on, by structure
     int pending = -2;          // one character looked at and not yet taken (-2: none)
     bool ended = false;        // end of file (or a Ctrl-Z) reached
+    long column = 0;           // characters taken on the current line
 };
+
+// The longest line the scanner takes; past it, a read error.
+inline constexpr long pdf_line_bound = 1L << 16;
 
 void pdf_scan_start(pdf_scan& scan, std::FILE* file);
 

@@ -119,6 +119,17 @@ file_ptr os_create_fresh(const std::string& name, const char* mode) {
     return file_ptr(f);
 }
 
+bool os_read_all(std::FILE* f, std::size_t limit, std::string& text) {
+    text.clear();
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (text.size() + got > limit) return false;
+        text.append(chunk, got);
+    }
+    return true;
+}
+
 bool os_close(file_ptr& f) {
     std::FILE* raw = f.release();
     if (!raw) return true;

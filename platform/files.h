@@ -39,6 +39,11 @@ file_ptr os_create(const std::string& name, const char* mode = "w");
 // and the call fails.
 file_ptr os_create_fresh(const std::string& name, const char* mode = "w");
 
+// Reads a whole stream into text, at most limit bytes of it; false when
+// the stream holds more (an installation file that large is none, and an
+// endless device never ends).
+bool os_read_all(std::FILE* f, std::size_t limit, std::string& text);
+
 // Closes a stream and reports whether the close (and the flush) worked.
 bool os_close(file_ptr& f);
 

@@ -490,8 +490,11 @@ int load_table(const tre_record* head, bool bounded, int fail_code) {
         }
         if (stored == 0) bound = rec.level;
         char* text = nullptr;
-        if (!rec.text.empty()) {
-            text = strsave(rec.text);
+        // A text is a C string: a zero byte ends it, and one that starts
+        // with it is no text (the table would not take it).
+        const std::string_view kept(rec.text.c_str());
+        if (!kept.empty()) {
+            text = strsave(kept);
             if (!text) {
                 table_truncate(stored);
                 return 3;

@@ -266,6 +266,40 @@ TEST_F(CondenseDamage, EndlessAndHugeLinesEndQuicklyWithTheReadersError) {
     }
 }
 
+TEST_F(CondenseDamage, EndlessInstallationFilesEndWithTheirMessages) {
+    // Each data file in turn is an endless device; the run ends at once
+    // with the message for that file.
+    struct row {
+        const char* file;
+        const char* design;
+        const char* message;
+    } rows[] = {
+        {"CONDENSE.MSG", "demo.TRE", "SYSTEM ERROR Z3  Cannot open the input message file CONDENSE.MSG."},
+        {"parse.msg", "demo.TRE", "FATAL 1790"},
+        {"VEXAPDF.PDF", "vexa116.TRE", "FATAL 1723"},
+        {"KVLEXMIN.PDF", "kvl610.TRE", "FATAL 1703"},
+        {"TVQPDF.PDF", "tvq168.TRE", "FATAL 1713"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const fs::path inst = root / "inst";
+        fs::remove_all(inst);
+        fs::create_directories(inst / "dat");
+        for (const auto& e : fs::directory_iterator(fs::path(SAMPLE_DIR) / "dat"))
+            if (e.path().filename() != r.file) fs::copy_file(e.path(), inst / "dat" / e.path().filename());
+        fs::create_symlink("/dev/zero", inst / "dat" / r.file);
+        write(work / "KAVRIN2.TRE", read(fs::path(DESIGNS_DIR) / r.design));
+        const std::string cmd = "cd '" + work.string() + "' && KAVRIN='" + inst.string() + "' timeout 30 '" +
+                                CONDENSE_EXE + "' tre pla >'" + (root / "out.txt").string() + "' 2>&1 </dev/null";
+        const int status = std::system(cmd.c_str());
+        const std::string out = read(root / "out.txt");
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << out;
+        EXPECT_TRUE(has(out, r.message)) << out;
+        EXPECT_FALSE(fs::exists(work / "KAVRIN2.PLA"));
+        EXPECT_TRUE(no_work_file());
+    }
+}
+
 TEST_F(CondenseDamage, FolderAsAnInputCannotBeOpened) {
     fs::create_directories(work / "dir.TRE");
     fs::create_directories(work / "dir.PLA");
