@@ -77,17 +77,21 @@ bool Open_design() {
         if (!R.design) fail("|> ERROR F025 - User Design file not found! - " + R.design_file, !R.pause);
         R.design_file = os_find_input(R.design_file);
         std::FILE* f = R.design.get();
-        std::string line;
+        // A search that reaches the end of the file keeps its last line.
+        std::string line, next;
         int count = 0;
-        while (read_line(f, line)) {
+        while (read_line(f, next)) {
             ++count;
+            line = next;
             if (line.compare(0, 6, "#$ JED") == 0) break;
         }
         if (count > 20 || line.size() < 2 || line[1] != '$') {
             std::rewind(f);
             count = 0;
-            while (read_line(f, line)) {
+            line.clear();
+            while (read_line(f, next)) {
                 ++count;
+                line = next;
                 if (line.compare(0, 8, "#DVQ JED") == 0) break;
             }
         }

@@ -140,6 +140,10 @@ with tempfile.TemporaryDirectory() as tmp:
     (d / "path.pla").write_text(pla.replace("MYCHIP   ", "../elsewhere/OUT"))
     rc, out = run(["-A", "path.pla"], d)
     check(rc == 0 and (d / "OUT.rpt").exists(), f"naming path cut to its last component: {rc}")
+    # Ten lines without any naming line: the last word of the last line names the design.
+    (d / "unnamed.pla").write_text(".i 2\n.o 1\n.ilb A B\n.ob Y\n.p 1\n11 1\n.e\n# one\n# two\nlast line WORDX  \n")
+    rc, out = run(["-A", "unnamed.pla"], d)
+    check("Processing... WORDX" in out and (d / "WORDX.rpt").exists(), f"no naming line: {rc} {out}")
     # A report that would be the design itself: F020, exit 4.
     (d / "SELF.rpt").write_text(pla.replace("MYCHIP   ", "SELF"))
     rc, out = run(["-A", "SELF.rpt"], d)
