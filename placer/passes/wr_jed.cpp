@@ -32,7 +32,8 @@ void Wr_jed() {
             if (fuse[k + i] == '1') byte |= 1u << i;
         sum += byte;
     }
-    std::string body = "\x02" "placer fuse map of " + R.design_name + " for " + R.dev.name + "*\n";
+    // The design specification field: its first word is the device word readers look for.
+    std::string body = "\x02" + R.dev.name + " placer fuse map of " + R.design_name + "*\n";
     body += "QF" + std::to_string(fuse.size()) + "*\n";
     body += "F0*\n";
     if (!fuse.empty()) body += "L0 " + std::string(fuse.begin(), fuse.end()) + "*\n";

@@ -201,6 +201,10 @@ with tempfile.TemporaryDirectory() as tmp:
                 check(lines[:len(plc)] == plc, f"{tag}: Placer.PLC lines {lines[:len(plc)]}")
             jed = (d / (base + ".jed")).read_bytes()
             c_file, c_calc, t_file, t_calc, fuses, count = jedec_sums(jed)
+            # The design specification field after STX opens with the device word.
+            device = {"fit231.TRE": "VEXA236", "fit221.TRE": "VEXA221", "fit228.TRE": "VEXA228",
+                      "wide.TRE": "VEXA236", "decode236.PLA": "VEXA236"}[design]
+            check(jed[jed.index(b"\x02") + 1:].split()[0] == device.encode(), f"{tag}: device word {jed[:30]!r}")
             check(c_file == c_calc, f"{tag}: fuse checksum {c_file} vs {c_calc}")
             check(t_file == t_calc, f"{tag}: transmission checksum {t_file} vs {t_calc}")
             if plc is not None:
