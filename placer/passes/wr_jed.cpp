@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "placer/msg.h"
 #include "placer/passes.h"
 #include "platform/files.h"
 
@@ -45,10 +46,13 @@ void Wr_jed() {
     const std::string name = R.base_name + ".jed";
     const std::string tmp = name + ".new";
     file_ptr f = os_create(tmp, "wb");
-    if (!f) return;
+    if (!f) output_failed(name);
     bool ok = std::fwrite(body.data(), 1, body.size(), f.get()) == body.size();
     ok = os_close(f) && ok;
-    if (!ok || !os_rename(tmp, name, false)) os_remove(tmp);
+    if (!ok || !os_rename(tmp, name, false)) {
+        os_remove(tmp);
+        output_failed(name);
+    }
 }
 
 }  // namespace placer

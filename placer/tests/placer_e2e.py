@@ -226,6 +226,17 @@ with tempfile.TemporaryDirectory() as tmp:
             check("*** Physical Signal Placements" in rep, f"{tag}: physical placements between the fits")
             check("Repeat Count: 1" in out, f"{tag}: repeat count message")
 
+    # An output the run cannot write ends it at once with a line naming it, never as a success.
+    # (The fuse plot is written after the closing lines, so only its exit code tells.)
+    for blocked, opts in (("COUNT4.jed", []), ("Placer.PLC", []), ("COUNT4.xpt", ["-D", "2"])):
+        d = Path(tempfile.mkdtemp(dir=tmp))
+        shutil.copy(DESIGNS / "fit231.TRE", d / "fit231.TRE")
+        (d / blocked).mkdir()
+        rc, out = run(opts + ["fit231.TRE"], d)
+        check(rc == 4 and f"|> ERROR - Output file cannot be written - {blocked}" in out, f"{blocked} not writable: {rc} {out}")
+        check(blocked.endswith(".xpt") or "fits the device" not in out, f"{blocked} not writable: no success line")
+        check(not any(p.name.endswith(".new") or p.name == "placer.pdf" for p in d.iterdir()), f"{blocked}: nothing half-made left")
+
     # A design with reader errors: ABORT with the count, exit 254.
     d = Path(tempfile.mkdtemp(dir=tmp))
     text = (DESIGNS / "fit231.TRE").read_text().replace("5  1  RST", "5  1  NOSUCH").replace("-9  -9\n", "")
