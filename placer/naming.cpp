@@ -123,11 +123,10 @@ bool Open_design() {
     std::string head = line.empty() ? line : line.substr(0, line.size() - 1);
     std::size_t blank = head.find(' ');
     std::string first = head.substr(0, blank);
-    // The base name is the first word up to its first '.'; a word without
-    // '.' is the base name whole.
-    std::size_t dot = first.find('.');
+    // The base name is the first word's last path component up to its
+    // first '.'; a word without '.' is the base name whole.
     R.design_name = last_component(first);
-    R.base_name = last_component(first.substr(0, dot));
+    R.base_name = R.design_name.substr(0, R.design_name.find('.'));
     R.report_name = R.base_name + ".Rpt";
     create_report(bad, true);
     return true;

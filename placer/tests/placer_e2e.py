@@ -140,6 +140,11 @@ with tempfile.TemporaryDirectory() as tmp:
     (d / "path.pla").write_text(pla.replace("MYCHIP   ", "../elsewhere/OUT"))
     rc, out = run(["-A", "path.pla"], d)
     check(rc == 0 and (d / "OUT.rpt").exists(), f"naming path cut to its last component: {rc}")
+    # A parse-tree header naming its source with a path: the last component names the outputs.
+    tre = (DESIGNS / "fit231.TRE").read_text().replace("COUNT4.ZLM     NNNNNN", "..\\src.d\\COUNT4.ZLM     NNNNNN")
+    (d / "pathed.tre").write_text(tre)
+    rc, out = run(["pathed.tre"], d)
+    check(rc == 0 and "Processing... COUNT4.ZLM" in out and (d / "COUNT4.Rpt").exists(), f"header with a path: {rc} {out}")
     # Ten lines without any naming line: the last word of the last line names the design.
     (d / "unnamed.pla").write_text(".i 2\n.o 1\n.ilb A B\n.ob Y\n.p 1\n11 1\n.e\n# one\n# two\nlast line WORDX  \n")
     rc, out = run(["-A", "unnamed.pla"], d)
