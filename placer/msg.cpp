@@ -219,6 +219,11 @@ void Show_help() {
     Quit(0);
 }
 
+void output_failed(std::string_view name) {
+    con("|> ERROR - Output file cannot be written - " + std::string(name) + "\n");
+    Quit(4);
+}
+
 void Quit(int code) {
     if (R.made_copy) {
         os_remove(R.copy_name);

@@ -18,6 +18,10 @@ void Msg(std::string_view key, std::string_view text1, std::string_view text2);
 // report, waits for a line under -P; -2 when the error count is negative.
 [[noreturn]] void Quit(int code);
 
+// An output the run cannot write ends it at once: a console line naming
+// the file, then Quit(4).
+[[noreturn]] void output_failed(std::string_view name);
+
 // A text of at most 5 characters that reads as a 16-bit integer, else -99.
 int Str_int(std::string_view s);
 std::string Int_str(long long v);

@@ -77,17 +77,21 @@ bool Open_design() {
         if (!R.design) fail("|> ERROR F025 - User Design file not found! - " + R.design_file, !R.pause);
         R.design_file = os_find_input(R.design_file);
         std::FILE* f = R.design.get();
-        std::string line;
+        // A search that reaches the end of the file keeps its last line.
+        std::string line, next;
         int count = 0;
-        while (read_line(f, line)) {
+        while (read_line(f, next)) {
             ++count;
+            line = next;
             if (line.compare(0, 6, "#$ JED") == 0) break;
         }
         if (count > 20 || line.size() < 2 || line[1] != '$') {
             std::rewind(f);
             count = 0;
-            while (read_line(f, line)) {
+            line.clear();
+            while (read_line(f, next)) {
                 ++count;
+                line = next;
                 if (line.compare(0, 8, "#DVQ JED") == 0) break;
             }
         }
@@ -119,11 +123,10 @@ bool Open_design() {
     std::string head = line.empty() ? line : line.substr(0, line.size() - 1);
     std::size_t blank = head.find(' ');
     std::string first = head.substr(0, blank);
-    // The base name is the first word up to its first '.'; a word without
-    // '.' is the base name whole.
-    std::size_t dot = first.find('.');
+    // The base name is the first word's last path component up to its
+    // first '.'; a word without '.' is the base name whole.
     R.design_name = last_component(first);
-    R.base_name = last_component(first.substr(0, dot));
+    R.base_name = R.design_name.substr(0, R.design_name.find('.'));
     R.report_name = R.base_name + ".Rpt";
     create_report(bad, true);
     return true;

@@ -198,7 +198,8 @@ int main_steps(const std::vector<std::string>& args) {
         os_close(old);
         if (!(os_exists(R.fuse_plot_name) && os_same_file(R.fuse_plot_name, R.design_file))) {
             R.report = os_create(R.fuse_plot_name, "w");
-            if (R.report) call_pass(p_Wr_xpt);
+            if (!R.report) output_failed(R.fuse_plot_name);
+            call_pass(p_Wr_xpt);
         }
     }
     if (R.verbosity > 3) con(rj(R.progress, 5) + "\n");

@@ -77,12 +77,14 @@ sym* New_sym() {
 
 void trace_pair(sym* a, sym* b, std::string_view text) {
     if (!trace_on(11)) return;
-    rpt("%%%\n%%%" + std::string(text) + "\n");
-    auto one = [](sym* s) {
-        return rj(sym_name(*s), 15) + rj(s->kind, 5) + rj(s->per_block[2], 5) + rj(s->use_kind, 5) + rj(s->list_mark, 5) +
-               rj(s->kind, 5) + rj(s->block, 5) + rj(s->cell, 5) + rj(s->value, 5);
+    // Two lines: kinds and marks, then kind and place.
+    auto kinds = [](sym* s) {
+        return rj(sym_name(*s), 15) + rj(s->kind, 5) + rj(s->per_block[2], 5) + rj(s->use_kind, 5) + rj(s->list_mark, 5);
     };
-    rpt(one(a) + rj(" ->", 4) + one(b) + "\n");
+    auto place = [](sym* s) { return rj(sym_name(*s), 15) + rj(s->kind, 5) + rj(s->block, 5) + rj(s->cell, 5) + rj(s->value, 5); };
+    const std::string head = "%%%" + std::string(text);
+    rpt(head + kinds(a) + rj(" ->", 4) + kinds(b) + "\n");
+    rpt(head + place(a) + rj(" ->", 4) + place(b) + "\n");
 }
 
 void unchain(sym* a, sym* b) {

@@ -261,11 +261,11 @@ void Bld_Fan() {
                     f.entries.assign(120, cell_link{});
                 }
                 int count = f.n_fo + 1;
+                if (count > 50) con("***" + rj(count, 5) + rj(b, 5) + rj(m, 5) + "\n");
                 if (count > 120) {
                     Msg("INT.ERR", "Fanout Overflow", Int_str(count));
                     continue;
                 }
-                if (count > 50) con("***" + rj(count, 5) + rj(b, 5) + rj(m, 5) + "\n");
                 f.entries[static_cast<std::size_t>(f.n_fo)] = cell_link{static_cast<std::int8_t>(p <= 0 ? -b : b), static_cast<std::int8_t>(m)};
                 f.n_fo = static_cast<std::uint8_t>(count);
             }

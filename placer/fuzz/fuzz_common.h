@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "placer/dumps.h"
 #include "placer/msg.h"
 #include "placer/passes.h"
+#include "placer/reports.h"
 #include "placer/state.h"
 #include "placer/symtab.h"
+#include "placer/tables.h"
 
 namespace placer::fuzz {
 
@@ -42,6 +45,27 @@ void answer(F f) {
         f();
     } catch (const run_exit&) {
     }
+}
+
+// A design reader on the input as the design file, then the table
+// building, partition, fit and reports that run on what it read.
+inline void read_design_and_fit(const char* db_path, const std::uint8_t* data, std::size_t size, bool pla) {
+    fresh(db_path);
+    R.design.reset(memory_file(data, size));
+    R.pla_mode = pla;
+    answer([pla] {
+        if (pla) Rd_pla();
+        else Rd_tre();
+        R.design.reset();
+        Pass_a();
+        Bld_tables();
+        if (R.util != not_set) Partition();
+        Dev_utl();
+        Fit(0, 0);
+        Phys_sig();
+        Disp_sdb();
+    });
+    reset_run_state();
 }
 
 }  // namespace placer::fuzz

@@ -1,3 +1,4 @@
+#include "placer/msg.h"
 #include "placer/passes.h"
 #include "placer/reports.h"
 #include "placer/symtab.h"
@@ -10,7 +11,7 @@ namespace placer {
 void Pass_h() {
     const std::string name = "Placer.PLC", tmp = "Placer.PLC.new";
     file_ptr f = os_create(tmp, "w");
-    if (!f) return;
+    if (!f) output_failed(name);
     std::string text;
     for (int i = 0; i <= R.last_sym; ++i) {
         sym* s = Idx_sym(i);
@@ -24,9 +25,13 @@ void Pass_h() {
         if (s->block >= 1 && s->block <= max_blocks && s->cell >= 1) text += block_letter(s->block) + std::to_string(s->cell);
         else text += "-";
     }
-    std::fwrite(text.data(), 1, text.size(), f.get());
+    bool ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
     Flags_used(1, f.get());
-    if (!os_close(f) || !os_rename(tmp, name, false)) os_remove(tmp);
+    ok = os_close(f) && ok;
+    if (!ok || !os_rename(tmp, name, false)) {
+        os_remove(tmp);
+        output_failed(name);
+    }
 }
 
 }  // namespace placer

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "placer/msg.h"
 #include "placer/passes.h"
 #include "platform/files.h"
 
@@ -32,7 +33,8 @@ void Wr_jed() {
             if (fuse[k + i] == '1') byte |= 1u << i;
         sum += byte;
     }
-    std::string body = "\x02" "placer fuse map of " + R.design_name + " for " + R.dev.name + "*\n";
+    // The design specification field: its first word is the device word readers look for.
+    std::string body = "\x02" + R.dev.name + " placer fuse map of " + R.design_name + "*\n";
     body += "QF" + std::to_string(fuse.size()) + "*\n";
     body += "F0*\n";
     if (!fuse.empty()) body += "L0 " + std::string(fuse.begin(), fuse.end()) + "*\n";
@@ -44,10 +46,13 @@ void Wr_jed() {
     const std::string name = R.base_name + ".jed";
     const std::string tmp = name + ".new";
     file_ptr f = os_create(tmp, "wb");
-    if (!f) return;
+    if (!f) output_failed(name);
     bool ok = std::fwrite(body.data(), 1, body.size(), f.get()) == body.size();
     ok = os_close(f) && ok;
-    if (!ok || !os_rename(tmp, name, false)) os_remove(tmp);
+    if (!ok || !os_rename(tmp, name, false)) {
+        os_remove(tmp);
+        output_failed(name);
+    }
 }
 
 }  // namespace placer

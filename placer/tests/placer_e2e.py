@@ -140,6 +140,15 @@ with tempfile.TemporaryDirectory() as tmp:
     (d / "path.pla").write_text(pla.replace("MYCHIP   ", "../elsewhere/OUT"))
     rc, out = run(["-A", "path.pla"], d)
     check(rc == 0 and (d / "OUT.rpt").exists(), f"naming path cut to its last component: {rc}")
+    # A parse-tree header naming its source with a path: the last component names the outputs.
+    tre = (DESIGNS / "fit231.TRE").read_text().replace("COUNT4.ZLM     NNNNNN", "..\\src.d\\COUNT4.ZLM     NNNNNN")
+    (d / "pathed.tre").write_text(tre)
+    rc, out = run(["pathed.tre"], d)
+    check(rc == 0 and "Processing... COUNT4.ZLM" in out and (d / "COUNT4.Rpt").exists(), f"header with a path: {rc} {out}")
+    # Ten lines without any naming line: the last word of the last line names the design.
+    (d / "unnamed.pla").write_text(".i 2\n.o 1\n.ilb A B\n.ob Y\n.p 1\n11 1\n.e\n# one\n# two\nlast line WORDX  \n")
+    rc, out = run(["-A", "unnamed.pla"], d)
+    check("Processing... WORDX" in out and (d / "WORDX.rpt").exists(), f"no naming line: {rc} {out}")
     # A report that would be the design itself: F020, exit 4.
     (d / "SELF.rpt").write_text(pla.replace("MYCHIP   ", "SELF"))
     rc, out = run(["-A", "SELF.rpt"], d)
@@ -197,6 +206,10 @@ with tempfile.TemporaryDirectory() as tmp:
                 check(lines[:len(plc)] == plc, f"{tag}: Placer.PLC lines {lines[:len(plc)]}")
             jed = (d / (base + ".jed")).read_bytes()
             c_file, c_calc, t_file, t_calc, fuses, count = jedec_sums(jed)
+            # The design specification field after STX opens with the device word.
+            device = {"fit231.TRE": "VEXA236", "fit221.TRE": "VEXA221", "fit228.TRE": "VEXA228",
+                      "wide.TRE": "VEXA236", "decode236.PLA": "VEXA236"}[design]
+            check(jed[jed.index(b"\x02") + 1:].split()[0] == device.encode(), f"{tag}: device word {jed[:30]!r}")
             check(c_file == c_calc, f"{tag}: fuse checksum {c_file} vs {c_calc}")
             check(t_file == t_calc, f"{tag}: transmission checksum {t_file} vs {t_calc}")
             if plc is not None:
@@ -217,6 +230,17 @@ with tempfile.TemporaryDirectory() as tmp:
         if opts == ["-E", "1"]:
             check("*** Physical Signal Placements" in rep, f"{tag}: physical placements between the fits")
             check("Repeat Count: 1" in out, f"{tag}: repeat count message")
+
+    # An output the run cannot write ends it at once with a line naming it, never as a success.
+    # (The fuse plot is written after the closing lines, so only its exit code tells.)
+    for blocked, opts in (("COUNT4.jed", []), ("Placer.PLC", []), ("COUNT4.xpt", ["-D", "2"])):
+        d = Path(tempfile.mkdtemp(dir=tmp))
+        shutil.copy(DESIGNS / "fit231.TRE", d / "fit231.TRE")
+        (d / blocked).mkdir()
+        rc, out = run(opts + ["fit231.TRE"], d)
+        check(rc == 4 and f"|> ERROR - Output file cannot be written - {blocked}" in out, f"{blocked} not writable: {rc} {out}")
+        check(blocked.endswith(".xpt") or "fits the device" not in out, f"{blocked} not writable: no success line")
+        check(not any(p.name.endswith(".new") or p.name == "placer.pdf" for p in d.iterdir()), f"{blocked}: nothing half-made left")
 
     # A design with reader errors: ABORT with the count, exit 254.
     d = Path(tempfile.mkdtemp(dir=tmp))

@@ -272,5 +272,18 @@ TEST_F(symtab, prt_pair_prints_the_pair_and_keeps_one_value) {
     EXPECT_EQ(b->kind, 6) << "kind 7 with records becomes 4, then the per-block byte of block 3 decides";
 }
 
+TEST_F(symtab, the_pair_trace_is_two_report_lines) {
+    R.trace = 4096; // member 11
+    sym* a = Add_Sym("A", -98, 3, 1);
+    sym* b = Add_Sym("B", 12, 7, 1);
+    Prt_pair(a, b, "x");
+    // "%%%" and the text, then each name (15) with four numbers (5), " ->" (4) between:
+    // kind, per-block byte of block 3, use_kind, list_mark; then kind, block, cell, value.
+    EXPECT_EQ(report(),
+              "%%%x              A    3  -98  -98  -98  ->              B    7  -98  -98  -98\n"
+              "%%%x              A    3  -98  -98  -98  ->              B    7  -98  -98   12\n"
+              "                      A/B");
+}
+
 }  // namespace
 }  // namespace placer::test

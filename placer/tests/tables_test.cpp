@@ -222,5 +222,26 @@ TEST_F(tables, table_building_copies_block_1_and_counts_the_device) {
     EXPECT_EQ(R.fo[2][1].n_fo, 6) << "three cells with links in each of two blocks";
 }
 
+TEST_F(tables, long_fan_out_lists_are_reported_and_the_121st_entry_overflows) {
+    R.n_blocks = 1;
+    R.highest_cell = 2;
+    // Cell 1 links 120 times to cell 2, cell 2 once more: 121 entries for cell 2.
+    sm_entry& one = R.sm[1][1];
+    one.links.assign(120, cell_link{1, 2});
+    one.n_links = 120;
+    sm_entry& two = R.sm[1][2];
+    two.links.assign(120, cell_link{1, 2});
+    two.n_links = 1;
+    Bld_Fan();
+    EXPECT_EQ(R.fo[1][2].n_fo, 120);
+    std::string c = console();
+    // Above 50 entries a console line "***" with count, block and cell (5 columns each).
+    EXPECT_EQ(c.find("***   50"), std::string::npos);
+    EXPECT_NE(c.find("***   51    1    1\n"), std::string::npos);
+    EXPECT_NE(c.find("***  120    1    1\n"), std::string::npos);
+    EXPECT_NE(c.find("***  121    1    2\n"), std::string::npos);
+    EXPECT_NE(report().find("Internal error: Fanout Overflow in 121"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace placer::test
