@@ -198,9 +198,13 @@ std::vector<int> record_rows(const out_rec& r) {
     std::vector<int> rows;
     if (r.share_owner >= 0 && r.share_owner < static_cast<int>(L().recs.size())) {
         const out_rec& owner = L().recs[static_cast<std::size_t>(r.share_owner)];
-        for (int j = 0; j < r.share_count; ++j)
-            if (j < static_cast<int>(owner.term_words.size()) && owner.term_words[static_cast<std::size_t>(j)] == r.share_code)
-                rows.push_back(r.share_first - 1 + j);
+        // A record that splits takes the terms marked for it; one that does
+        // not also takes the terms that belong to neither.
+        const int other = 3 - r.share_code;
+        for (int j = 0; j < r.share_count; ++j) {
+            const int w = j < static_cast<int>(owner.term_words.size()) ? owner.term_words[static_cast<std::size_t>(j)] : 0;
+            if (r.split ? w == r.share_code : w != other) rows.push_back(r.share_first - 1 + j);
+        }
         return rows;
     }
     for (int j = 0; j < r.term_count; ++j) rows.push_back(r.first_row - 1 + j);
