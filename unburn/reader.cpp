@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 
 #include "common/log.h"
 #include "common/msg.h"
@@ -297,8 +298,12 @@ void read_jedec() {
 
 void jed_field_loop() {
     ub_reader_state& s = ub_reader();
-    init_fuse_tables();
-    build_out_list();
+    try {
+        init_fuse_tables();
+        build_out_list();
+    } catch (const std::bad_alloc&) {
+        fatal_if(true, 135);
+    }
     while (in().cur != jed_etx && in().cur != jed_eof) {
         const int letter = in().cur;
         s.letter = letter;
