@@ -34,7 +34,7 @@ struct eq_state {
     int term_sense = 0;
     // RA clock rule
     bool ra = false, ra_c_zero = false, ra_rs_not_one = false, ra_all_d_zero = true;
-    int last_c_pin = -1;        // the last c record whose own first term was not written
+    int last_c_pin = -1;        // the pin of the last c record whose term was not written
     int cmb_pin = -1;           // the pin of the last b record
     std::vector<std::vector<int>> feedback; // saved rows
     std::string bus_name;       // 32VX10
@@ -335,9 +335,13 @@ void write_equations() {
             term_index.push_back(static_cast<int>(j));
             if (save_fb && e.feedback.size() < 30) e.feedback.push_back(row);
         }
+        // A c record notes its pin when its term is not written: a register
+        // of that pin without a clock term then takes " =" (":=" on an RA
+        // device).
+        if (r.out_type == 'c') e.last_c_pin = terms.empty() ? r.out_pin : -1;
+        if (r.out_type == 'd' && r.out_pin == e.last_c_pin) op = e.ra ? ":=" : " =";
         // 10. The head, at the first written term.
         if (!terms.empty() && !hidden) {
-            if (r.out_type == 'c') e.last_c_pin = r.out_pin;
             if (r.out_type == 'b') e.cmb_pin = vx ? 0 : r.out_pin;
             std::string text;
             bool mark_done = false;

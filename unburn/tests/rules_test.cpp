@@ -66,6 +66,12 @@ TEST(UnburnRules, OnTheirSampleEntries) {
         {"shared terms: marked for one record, or for neither", "KVL20PR2",
          array_field(8, 12, {{1, {0}}, {2, {2}}, {3, {4}}}) + "L96 011000*\n", "",
          "EQUATIONS\n\n /R9:=   I1\n     +   I3\n\nR9.TRST = GND\n /O8 =   I2\n     +   I3\n\nO8.TRST = GND\n"},
+        {"29MA16: latch select 1 makes a register, then its clock line", "KVL29MA16",
+         array_field(8, 12, {{1, {2}}}) + "L96 11*\n", "",
+         "EQUATIONS\n\n /R9:=   I2\n\n  R9.CLKF = CLK\n\nR9.TRST = GND\n"},
+        {"29MA16: latch select 0 makes a latch, its clock line inverted", "KVL29MA16",
+         array_field(8, 12, {{1, {2}}}) + "L96 10*\n", "",
+         "EQUATIONS\n\n /R9*=   I2\n\n /R9.CLKF = CLK\n\nR9.TRST = GND\n"},
         {"18U8: the first row of a record is written even when unused", "KVL18U8", "L96 00*\n", "",
          "EQUATIONS\n\n  R9.TRST = GND\n\n /R9:= GND\n\n  O8.TRST = GND\n\n /O8 = GND\n\n"},
         {"terms: the break after eight literals, VCC, an unused row left out, the default enable", "KVL16L8",
@@ -94,6 +100,15 @@ TEST(UnburnRules, BothFusesOfAPairAreAnError) {
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "Both fuses of a shared product term are 1 (field L)")) << r.out;
     EXPECT_FALSE(d.exists("r.pl2"));
+}
+
+TEST(UnburnRules, LatchedPin4Of16V8HDWarns) {
+    ub_dir d;
+    d.write("r.jed", jed_map("KVL16V8HD", "F0*\nL0 0*\n"));
+    const ub_result r = d.run({"r.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Pin 4 is latched")) << r.out;
+    EXPECT_TRUE(has(d.read("r.pl2"), "PIN 4 I4\n")) << d.read("r.pl2");
 }
 
 TEST(UnburnRules, Device64R32LogsToTheConsole) {

@@ -177,13 +177,14 @@ def mode_small(base):
 def small_devices():
     d = []
     # 16V8HD: a latch cell and a latch-only cell (kind 4); the latch table
-    # gives fuse 97 to pin 4.
+    # gives pin 4 fuse 97 in the mode variants (after the mode window's 96),
+    # fuse 96 in the plain entry.
     hd = [cell(9, 3, 2, LAT, rowcode=16, rowvalues=[1], extra=0), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5], extra=4)]
     hd_st = "\n".join([pairs(1500, [(A0, 9)]), f"1510 {A0 + 2} -1", f"1520 {A0 + 3} -1", f"1540 {A0 + 4} 4 -1",
                        f"1213 1 {A0 + 1} 1 4 -1"])
     for sfx in ("_1", "_2", "_3"):
         d.append(small("HD16V8" + sfx, cells=hd, x=2, stmts=hd_st, bound=A0 + 8, v4=4))
-    d.append(small("16V8HD", cells=hd, x=2, stmts=f"1213 1 {A0 + 1} 1 4 -1", bound=A0 + 1))
+    d.append(small("16V8HD", cells=hd, x=2, stmts=f"1213 1 {A0} 1 4 -1", bound=A0 + 1))
     return d
 
 
@@ -198,9 +199,11 @@ def rule_devices():
                    stmts=pairs(1200, [(A0, 9), (A0 + 1, 8)])))
     grp = "4010 1 1 2 1 9 -1 -1"
     for n in ("29MA16", "29M16"):
-        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1]))
+        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1],
+                       options=[(10, -1)]))
     for n in ("610", "630"):
-        d.append(small(n, stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1]))
+        d.append(small(n, stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
+                       options=[(10, -1)]))
     d.append(small("26V12", stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
     d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
     # 23S8: a buried register on node 11 (rows 9 and 10).
