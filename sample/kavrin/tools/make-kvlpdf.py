@@ -171,7 +171,12 @@ def mode_small(base):
     the mode fuses 100 and 101, a signature of 8 fuses from 102."""
     st = "\n".join([pairs(1200, [(A0, 9), (A0 + 1, 8)]), pairs(1500, [(A0 + 2, 9), (A0 + 3, 8)]),
                     f"1510 {A0 + 4} -1", f"1520 {A0 + 5} -1", f"1540 {A0 + 6} 8 -1"])
-    return [small(base + sfx, stmts=st, bound=A0 + 14, v4=8, clk=[1] if sfx == "_1" else ()) for sfx in ("_1", "_2", "_3")]
+    # The combinatorial cell is its own external pin (flag 7), so its output
+    # enable is written as the output's enable line.
+    cells = [cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(8, 3, 6, COMB | (1 << 8), items=[8, 1], rowcode=16,
+                                                                 rowvalues=[5])]
+    return [small(base + sfx, cells=cells, stmts=st, bound=A0 + 14, v4=8, clk=[1] if sfx == "_1" else ())
+            for sfx in ("_1", "_2", "_3")]
 
 
 def small_devices():
