@@ -235,7 +235,10 @@ void write_equations() {
     for (std::size_t i = 0; i < recs.size(); ++i) {
         out_rec& r = recs[i];
         const bool has_next = i + 1 < recs.size();
-        const bool save_fb = has_type(r.out_type, "dao") && r.fb_fuse == 0;
+        // Feedback rows are saved for a record whose feedback selection is 0,
+        // and on 29M16/29MA16 for one whose next record has data path 0.
+        const bool save_fb = has_type(r.out_type, "dao") &&
+                             (r.fb_fuse == 0 || (is_29() && i + 1 < recs.size() && recs[i + 1].dpath_fuse == 0));
         if (save_fb) e.feedback.clear();
         // Records that are passed over.
         bool passed = false;

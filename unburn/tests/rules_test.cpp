@@ -75,6 +75,12 @@ TEST(UnburnRules, OnTheirSampleEntries) {
         {"29MA16: latch select 0 makes a latch, its clock line inverted", "KVL29MA16",
          array_field(8, 12, {{1, {2}}}) + "L96 10*\n", "",
          "EQUATIONS\n\n /R9*=   I2\n\n /R9.CLKF = CLK\n\nR9.TRST = GND\n"},
+        // 32VX10 sets mark 1 on every cell, so its outputs are active high.
+        {"32VX10: a feedback row all 1 makes the register combinatorial", "KVL32VX10",
+         array_field(8, 12, {{0, {}}, {1, {0}}, {5, {2}}}), "",
+         "EQUATIONS\n\n  R9 =   I1\n\nR9.TRST = GND\n  O8 =   I2\n\n"},
+        {"32VX10: a feedback row all 0 keeps the register", "KVL32VX10", array_field(8, 12, {{1, {0}}, {5, {2}}}), "",
+         "EQUATIONS\n\n  R9:=   I1\n\nR9.TRST = GND\n  O8 =   I2\n\n"},
         {"18U8: the first row of a record is written even when unused", "KVL18U8", "L96 00*\n", "",
          "EQUATIONS\n\n  R9.TRST = GND\n\n /R9:= GND\n\n  O8.TRST = GND\n\n /O8 = GND\n\n"},
         {"terms: the break after eight literals, VCC, an unused row left out, the default enable", "KVL16L8",
