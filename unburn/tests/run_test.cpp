@@ -230,3 +230,24 @@ TEST(UnburnDemoMap, EquationsByHand) {
 }
 
 } // namespace
+
+namespace {
+
+// An output that is the input under another name (a link) is refused by
+// identity, and the input is left as it was.
+TEST(UnburnCommandLine, OutputLinkedToTheInputIsRefused) {
+    ub_dir d;
+    const std::string map = jed_map("KVL16L8", "L0 1*\n");
+    d.write("in.jed", map);
+    fs::create_symlink(d.dir / "in.jed", d.dir / "out.jdm");
+    fs::create_hard_link(d.dir / "in.jed", d.dir / "in.pl2");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"in.jed", "-jdm", "out.jdm"},
+                                                 std::vector<std::string>{"in.jed"}}) {
+        const ub_result r = d.run(args);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "every file named once")) << r.out;
+        EXPECT_EQ(d.read("in.jed"), map);
+    }
+}
+
+} // namespace
