@@ -201,13 +201,15 @@ std::vector<int> record_rows(const out_rec& r) {
         // A record that splits takes the terms marked for it; one that does
         // not also takes the terms that belong to neither.
         const int other = 3 - r.share_code;
-        for (int j = 0; j < r.share_count; ++j) {
+        for (int j = 0; j < r.share_count && r.share_first - 1 + j < L().used_rows; ++j) {
             const int w = j < static_cast<int>(owner.term_words.size()) ? owner.term_words[static_cast<std::size_t>(j)] : 0;
             if (r.split ? w == r.share_code : w != other) rows.push_back(r.share_first - 1 + j);
         }
         return rows;
     }
-    for (int j = 0; j < r.term_count; ++j) rows.push_back(r.first_row - 1 + j);
+    // Rows beyond the array would only read default fuses: a description
+    // with a huge term count is cut at the array's end.
+    for (int j = 0; j < r.term_count && r.first_row - 1 + j < L().used_rows; ++j) rows.push_back(r.first_row - 1 + j);
     return rows;
 }
 
