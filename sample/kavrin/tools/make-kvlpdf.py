@@ -159,10 +159,10 @@ SMALL_INPUTS = ((1, 1), (2, 3), (3, 5), (4, 7), (6, 9), (7, 11))
 
 
 def small(name, *, cells=None, options=(), stmts="", x=1, bound=None, v4=0, rows=8, oe=(), clk=(), setp=(), rst=(),
-          pre=()):
+          pre=(), rowlen=12, inputs=SMALL_INPUTS):
     if cells is None:
         cells = [cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])]
-    return dev(name, 10, rows, 12, list(SMALL_INPUTS), cells, [5], [10], bound=bound or rows * 12 + 16, v4=v4,
+    return dev(name, 10, rows, rowlen, list(inputs), cells, [5], [10], bound=bound or rows * rowlen + 16, v4=v4,
                options=options, oe=oe, clk=clk, setp=setp, rst=rst, pre=pre, stmts=stmts, x=x)
 
 
@@ -215,8 +215,14 @@ def rule_devices():
     d.append(small("23S8", rows=10, cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
                                            cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5]), cell(11, 2, 9, REG)]))
     d.append(small("18U8", stmts="\n".join([pairs(1200, [(A0, 9)]), pairs(1210, [(A0 + 1, 9)])]), options=[(10, -1)]))
+    # The 10H20 devices: rows of 40 columns, pin 7 in columns 22/23 (swapped
+    # when macrocell 1, the active-high register on pin 9, is marked), the
+    # bypass fuse of pin 9 at 320.
     for n in ("10H20GR8", "10H20EG8", "10H20EV8"):
-        d.append(small(n, stmts=pairs(1210, [(A0, 9)]), options=[(10, -1)]))
+        d.append(small(n, rowlen=40, inputs=SMALL_INPUTS[:5] + ((7, 23),),
+                       cells=[cell(9, 3, 2, REG | (1 << 15), rowcode=16, rowvalues=[1]),
+                              cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
+                       stmts=pairs(1210, [(320, 9)]), options=[(10, -1)]))
     d.append(small("64R32", cells=[cell(9, 3, 2, REG), cell(8, 3, 6, REG)], clk=[1]))
     # 20RA10: clock row 1 and reset row 2 on pin 9, its terms on rows 3 and 4.
     d.append(small("20RA10", cells=[cell(9, 2, 3, REG, rowcode=10, rowvalues=[1, 2]), cell(8, 3, 6, COMB)], clk=[1]))
