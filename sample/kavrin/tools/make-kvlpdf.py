@@ -109,8 +109,10 @@ def v16_stmts():
 V20_REG = [(2, 1), (23, 3), (3, 5), (22, 7), (4, 9), (21, 11), (5, 13), (20, 15), (6, 17), (19, 19),
            (7, 21), (18, 23), (8, 25), (17, 27), (9, 29), (16, 31), (10, 33), (15, 35), (11, 37), (14, 39)]
 V20_COMPLEX = [(1 if p == 22 else 13 if p == 15 else p, c) for p, c in V20_REG]
-V20_SIMPLE = [(p, c) for p, c in V20_REG if c not in (7, 11, 15, 19, 23, 27, 31, 35)] + \
-    list(zip([1, 22, 21, 20, 17, 16, 15, 13], [7, 11, 15, 19, 23, 27, 31, 35]))
+# Simple mode: every pin of the odd column pairs moves one pair outwards, pins
+# 1 and 13 take the outermost pairs, the middle macrocells 19 and 18 have none.
+V20_SIMPLE = [(p, c) for p, c in V20_REG if c % 4 == 1] + \
+    list(zip([1, 23, 22, 21, 20, 17, 16, 15, 14, 13], range(3, 40, 4)))
 OUT20 = [22, 21, 20, 19, 18, 17, 16, 15]
 
 
