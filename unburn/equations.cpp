@@ -243,7 +243,6 @@ void write_equations() {
                              (r.fb_fuse == 0 || (is_29() && i + 1 < recs.size() && recs[i + 1].dpath_fuse == 0));
         if (save_fb) e.feedback.clear();
         // Records that are passed over.
-        bool passed = false;
         if (r.out_type == 'o' && r.k13 && has_next) {
             recs[i + 1].k13 = r.k13;
             recs[i + 1].polarity = r.polarity;
@@ -257,7 +256,6 @@ void write_equations() {
             continue;
         }
         if (r.out_type == 't' && r.ext_flag && has_next) continue;
-        (void)passed;
         // 1. The name; a new signal closes the one before.
         std::string name = trimmed(slot(r.out_pin));
         if (ip6 && r.out_pin != ip6_pin) {
