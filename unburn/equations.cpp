@@ -385,7 +385,7 @@ void write_equations() {
                 for (std::size_t k = 0; k < terms.size(); ++k) {
                     if (k > 0) {
                         const bool half = is_xor && term_index[k] >= r.xor_first && term_index[k - 1] < r.xor_first;
-                        text += half ? "\n           :+:" : "\n     +";
+                        text += half ? "\n     :+:" : "\n     +";
                     }
                     if (k + 1 == terms.size() && r.latch_pin > 0) text += slot(r.latch_pin);
                     else text += terms[k];

@@ -235,7 +235,11 @@ def rule_devices():
                    options=[(17, 2), (9, 1, 4)]))
     # A collector statement on fuses 96 and 97 (counted through the cells'
     # second table words).
-    d.append(small("20OC2", stmts="\n".join([pairs(1225, [(A0, 9), (A0 + 1, 8)]), f"1550 2 {A0} 9 {A0 + 1} 8 -1"])))
+    # Its combinatorial cell is an XOR of a one-term and a two-term half
+    # (flags 10 and 11).
+    d.append(small("20OC2", cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
+                                   cell(8, 3, 6, COMB | (1 << 5) | (1 << 4), items=[1, 2], rowcode=16, rowvalues=[5])],
+                   stmts="\n".join([pairs(1225, [(A0, 9), (A0 + 1, 8)]), f"1550 2 {A0} 9 {A0 + 1} 8 -1"])))
     # Shared product terms: the two cells are partners (flag 9), their pair
     # block follows the array.
     d.append(small("20PR2", cells=[cell(9, 3, 2, REG | (1 << 6), items=[8], rowcode=16, rowvalues=[1]),
