@@ -115,8 +115,10 @@ void write_default_trst(const std::string& next_name, int next_index) {
     const auto& r = L().recs;
     if (next_index >= 0) {
         const int pin = r[static_cast<std::size_t>(next_index)].out_pin;
+        // An enable that its fuse makes always on (term count -1) gives the
+        // signal no default enable of GND.
         for (std::size_t k = static_cast<std::size_t>(next_index); k < r.size() && r[k].out_pin == pin; ++k)
-            if (r[k].out_type == 't') e.signal_has_oe = true;
+            if (r[k].out_type == 't' && r[k].term_count >= 0) e.signal_has_oe = true;
     }
     e.prev_name = next_name;
 }

@@ -198,7 +198,8 @@ def small_devices():
 def rule_devices():
     d = []
     d += mode_small("24V10")
-    d.append(small("24V10"))
+    # Without a mode: output-enable table words (kind 3) after the array.
+    d.append(small("24V10", stmts=pairs(1220, [(A0, 9), (A0 + 1, 8)])))
     # 22IP6: cells of both kinds of two-part output (flags 4 and 6), partners
     # of each other (flag 9).
     d.append(small("22IP6", cells=[cell(9, 2, 2, (1 << 11) | (1 << 6), items=[8], rowcode=16, rowvalues=[1]),
