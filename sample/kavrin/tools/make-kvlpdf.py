@@ -226,7 +226,9 @@ def rule_devices():
                        cells=[cell(9, 3, 2, REG | (1 << 15), rowcode=16, rowvalues=[1]),
                               cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
                        stmts=pairs(1210, [(320, 9)]), options=[(10, -1)]))
-    d.append(small("64R32", cells=[cell(9, 3, 2, REG), cell(8, 3, 6, REG)], clk=[1]))
+    # 64R32: its cell numbers on two lines; pin 9 has a combinatorial-feedback
+    # row (row 1, the row code's quotient).
+    d.append(small("64R32", cells=[cell(9, 3, 2, REG, rowcode=1000), cell(8, 3, 6, REG)], clk=[1]))
     # 20RA10: clock row 1 and reset row 2 on pin 9, its terms on rows 3 and 4.
     d.append(small("20RA10", cells=[cell(9, 2, 3, REG, rowcode=10, rowvalues=[1, 2]), cell(8, 3, 6, COMB)], clk=[1]))
     # Two select bits (option 17), the cells' indexes by flag 13, the select
