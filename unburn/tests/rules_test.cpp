@@ -95,6 +95,13 @@ TEST(UnburnRules, OnTheirSampleEntries) {
         {"combinatorial feedback: the register of the feedback pin is written for the record after it", "KVL64R32",
          array_field(8, 12, {{0, {4}}, {1, {2}}, {5, {6}}}), "",
          "EQUATIONS\n\n  R9.CMBF =   I3\n\n  R9  =  R8\n /R8:=   I2\n\n /R8:=   I4\n\n"},
+        // 610 sets mark 1 on every cell, so its outputs are active high.
+        {"610: a clock record with its kind-12 fuse 1 is written", "KVL610",
+         array_field(8, 12, {{0, {2}}, {1, {4}}, {5, {6}}}) + "L96 10*\n", "",
+         "EQUATIONS\n\n  R9.CLKF =   I2\n\n  R9:=   I3\n\n  O8 =   I4\n\nO8.TRST = GND\n"},
+        {"610: a clock record with its kind-12 fuse 0 takes no rows; its register then takes ' ='", "KVL610",
+         array_field(8, 12, {{0, {2}}, {1, {4}}, {5, {6}}}) + "L96 00*\n", "",
+         "EQUATIONS\n\n  R9 =   I3\n\n  O8 =   I4\n\nO8.TRST = GND\n"},
         {"18U8: the first row of a record is written even when unused", "KVL18U8", "L96 00*\n", "",
          "EQUATIONS\n\n  R9.TRST = GND\n\n /R9:= GND\n\n  O8.TRST = GND\n\n /O8 = GND\n\n"},
         {"terms: the break after eight literals, VCC, an unused row left out, the default enable", "KVL16L8",

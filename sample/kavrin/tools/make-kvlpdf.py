@@ -209,8 +209,12 @@ def rule_devices():
     for n in ("29MA16", "29M16"):
         d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1],
                        options=[(10, -1)]))
+    # 610 and 630: pin 9's clock row is row 1 (in place of an output enable),
+    # its kind-12 fuse at 96; pin 8's kind-13 fuse at 97.
     for n in ("610", "630"):
-        d.append(small(n, stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
+        d.append(small(n, cells=[cell(9, 3, 2, REG, rowcode=8, rowvalues=[1]),
+                                 cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
+                       stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
                        options=[(10, -1)]))
     d.append(small("26V12", stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
     d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
