@@ -45,4 +45,16 @@ echo "---- COUNT4.Rpt"
 cat COUNT4.Rpt
 echo "---- Placer.PLC"
 cat Placer.PLC
+[ "$rc" -eq 0 ] || exit "$rc"
+
+echo
+echo "==== unburn: the sample 16V8 map back to design source"
+cp "$top/sample/designs/unburn/counter.jed" "$work/"
+set +e
+"$build/unburn/unburn" counter.jed </dev/null
+rc=$?
+set -e
+echo "unburn exit code: $rc"
+echo "---- counter.pl2"
+cat counter.pl2
 [ "$rc" -eq 0 ]

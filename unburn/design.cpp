@@ -274,8 +274,14 @@ void write_design() {
     if (n.swap_columns) mark_bypass_cols();
     else n.marked.clear();
     link_same_pin();
+    // A pin whose output is registered declares itself REG.
+    for (const out_rec& r : L().recs)
+        if (r.out_type == 'd' && r.out_pin >= 0 && r.out_pin < static_cast<int>(L().pin_recs.size()) &&
+            L().pin_recs[static_cast<std::size_t>(r.out_pin)].state == 0)
+            L().pin_recs[static_cast<std::size_t>(r.out_pin)].state = 1;
     write_declarations();
     seek_first_l();
     write_equations();
     msg_newline();
+    ub_free_device();
 }

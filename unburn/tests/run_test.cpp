@@ -200,3 +200,111 @@ TEST(UnburnProbe, NotesAndLaterFieldsNeverCount) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample map of the demo, its equations read by hand from its fuses
+// (sample/designs/unburn/README.md).
+TEST(UnburnDemoMap, EquationsByHand) {
+    ub_dir d;
+    std::ifstream f(std::string(SAMPLE_DIR) + "/../designs/unburn/counter.jed", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    d.write("counter.jed", ss.str());
+    const ub_result r = d.run({"counter.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "WARNING  ")) << r.out;
+    const std::string pl2 = d.read("counter.pl2");
+    const std::string want =
+        "EQUATIONS\n\n"
+        "  R19:= /R19\n\n"
+        "  R18:= /R19 *  R18\n     +  R19 * /R18\n\n"
+        "  R17.TRST = VCC\n\n"
+        "  R17 =   I2 *   I3\n\n";
+    ASSERT_NE(pl2.find("EQUATIONS"), std::string::npos) << pl2;
+    EXPECT_EQ(pl2.substr(pl2.find("EQUATIONS")), want);
+    EXPECT_TRUE(has(pl2, "PIN 1 CLK\n")) << pl2;
+    EXPECT_TRUE(has(pl2, "PIN 11 OE\n")) << pl2;
+    EXPECT_TRUE(has(pl2, "PIN 19 R19 REG\n")) << pl2;
+    EXPECT_TRUE(has(pl2, "PIN 17 R17\n")) << pl2;
+}
+
+} // namespace
+
+namespace {
+
+// An output that is the input under another name (a link) is refused by
+// identity, and the input is left as it was.
+TEST(UnburnCommandLine, OutputLinkedToTheInputIsRefused) {
+    ub_dir d;
+    const std::string map = jed_map("KVL16L8", "L0 1*\n");
+    d.write("in.jed", map);
+    fs::create_symlink(d.dir / "in.jed", d.dir / "out.jdm");
+    fs::create_hard_link(d.dir / "in.jed", d.dir / "in.pl2");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"in.jed", "-jdm", "out.jdm"},
+                                                 std::vector<std::string>{"in.jed"}}) {
+        const ub_result r = d.run(args);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "every file named once")) << r.out;
+        EXPECT_EQ(d.read("in.jed"), map);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The installation's failures: no message file (Z3 under the banner), a log
+// that cannot be created (Z1 on the console), no device database (120).
+TEST(UnburnInstallation, MissingPieces) {
+    ub_dir d;
+    d.write("m.jed", jed_map("KVL16L8", "L0 1*\n"));
+    fs::create_directories(d.dir / "empty" / "dat");
+    fs::create_directories(d.dir / "nodb" / "dat");
+    fs::copy_file(fs::path(SAMPLE_DIR) / "dat" / "UNBURN.MSG", d.dir / "nodb" / "dat" / "UNBURN.MSG");
+    struct inst_case {
+        const char* what;
+        std::string kavrin;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"no message file", (d.dir / "empty").string() + "/", {"m.jed"}, "SYSTEM ERROR Z3  Cannot open the input message file"},
+        {"log not created", SAMPLE_DIR, {"m.jed", "-log", "no/such/dir/x.log"}, "SYSTEM ERROR Z1  Cannot open the output message file"},
+        {"no device database", (d.dir / "nodb").string(), {"m.jed"}, "KVLPDF.PDF is not in the data directory"},
+    };
+    for (const inst_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string cmd = "cd " + shell_quote(d.dir.string()) + " && KAVRIN=" + shell_quote(c.kavrin) + " " + UNBURN_EXE;
+        for (const std::string& a : c.args) cmd += " " + shell_quote(a);
+        cmd += " </dev/null 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_TRUE(p);
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int st = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(st), 1) << out;
+        EXPECT_TRUE(has(out, "KAVRIN4  UNBURN")) << out;
+        EXPECT_TRUE(has(out, c.message)) << out;
+        EXPECT_FALSE(d.exists("m.pl2"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An output that cannot be closed (its partial file on a full device) ends
+// the run with 255 and leaves no output.
+TEST(UnburnOutputs, CloseFailureIs255) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    ub_dir d;
+    d.write("m.jed", jed_map("KVL16L8", "L0 1*\n"));
+    fs::create_symlink("/dev/full", d.dir / "m.pl2.$$$");
+    const ub_result r = d.run({"m.jed"});
+    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_FALSE(d.exists("m.pl2"));
+}
+
+} // namespace
