@@ -32,3 +32,15 @@ echo "MINIMIZE step exit code: $rc"
 echo "---- KAVRIN2.TRE"
 cat KAVRIN2.TRE
 [ "$rc" -le 2 ]
+
+echo
+echo "==== unburn: the sample 16V8 map back to design source"
+cp "$top/sample/designs/unburn/counter.jed" "$work/"
+set +e
+"$build/unburn/unburn" counter.jed </dev/null
+rc=$?
+set -e
+echo "unburn exit code: $rc"
+echo "---- counter.pl2"
+cat counter.pl2
+[ "$rc" -eq 0 ]

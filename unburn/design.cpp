@@ -27,11 +27,6 @@ std::string trimmed(const std::string& s) {
     return t;
 }
 
-std::string slot_name(int pin) {
-    if (pin < 0 || pin > 100) return std::string();
-    return N().slot[static_cast<std::size_t>(pin)];
-}
-
 std::string number_text(int n) { return std::to_string(n); }
 
 // The fuse states of the product-term array, read again from the map's L
@@ -279,6 +274,11 @@ void write_design() {
     if (n.swap_columns) mark_bypass_cols();
     else n.marked.clear();
     link_same_pin();
+    // A pin whose output is registered declares itself REG.
+    for (const out_rec& r : L().recs)
+        if (r.out_type == 'd' && r.out_pin >= 0 && r.out_pin < static_cast<int>(L().pin_recs.size()) &&
+            L().pin_recs[static_cast<std::size_t>(r.out_pin)].state == 0)
+            L().pin_recs[static_cast<std::size_t>(r.out_pin)].state = 1;
     write_declarations();
     seek_first_l();
     write_equations();

@@ -124,10 +124,18 @@ void pair_fuse(int state) {
     const int b_count = l.pair_partner_rec >= 0 ? rec(l.pair_partner_rec).term_count : 0;
     if (a.split == 0) a.term_count = static_cast<std::int16_t>(shared - b_count);
     a.pair_partner = static_cast<std::int16_t>(-a.pair_partner);
+    a.share_owner = l.pair_rec;
+    a.share_code = 1;
+    a.share_count = shared;
+    a.share_first = a.first_row;
     if (l.pair_partner_rec >= 0) {
         out_rec& b = rec(l.pair_partner_rec);
         if (b.split == 0) b.term_count = static_cast<std::int16_t>(shared - a_count);
         if (b.pair_partner > 0) b.pair_partner = static_cast<std::int16_t>(-b.pair_partner);
+        b.share_owner = l.pair_rec;
+        b.share_code = 2;
+        b.share_count = shared;
+        b.share_first = a.first_row;
     }
     l.pair_rec = -1;
 }

@@ -100,6 +100,9 @@ struct out_rec {
     // 22IP6: the rows of a pair record, and whether it was consumed.
     int span_first = 0, span_second = 0;
     bool consumed = false;
+    // Shared product terms: the record whose per-term words tell them
+    // apart, the code (1 or 2) of this record's terms, the shared rows.
+    int share_owner = -1, share_code = 0, share_count = 0, share_first = 0;
 };
 
 struct kind_range {

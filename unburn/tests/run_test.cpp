@@ -200,3 +200,33 @@ TEST(UnburnProbe, NotesAndLaterFieldsNeverCount) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample map of the demo, its equations read by hand from its fuses
+// (sample/designs/unburn/README.md).
+TEST(UnburnDemoMap, EquationsByHand) {
+    ub_dir d;
+    std::ifstream f(std::string(SAMPLE_DIR) + "/../designs/unburn/counter.jed", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    d.write("counter.jed", ss.str());
+    const ub_result r = d.run({"counter.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "WARNING  ")) << r.out;
+    const std::string pl2 = d.read("counter.pl2");
+    const std::string want =
+        "EQUATIONS\n\n"
+        "  R19:= /R19\n\n"
+        "  R18:= /R19 *  R18\n     +  R19 * /R18\n\n"
+        "  R17.TRST = VCC\n\n"
+        "  R17 =   I2 *   I3\n\n";
+    ASSERT_NE(pl2.find("EQUATIONS"), std::string::npos) << pl2;
+    EXPECT_EQ(pl2.substr(pl2.find("EQUATIONS")), want);
+    EXPECT_TRUE(has(pl2, "PIN 1 CLK\n")) << pl2;
+    EXPECT_TRUE(has(pl2, "PIN 11 OE\n")) << pl2;
+    EXPECT_TRUE(has(pl2, "PIN 19 R19 REG\n")) << pl2;
+    EXPECT_TRUE(has(pl2, "PIN 17 R17\n")) << pl2;
+}
+
+} // namespace

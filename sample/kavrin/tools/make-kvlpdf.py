@@ -150,24 +150,81 @@ def v22v10():
 
 
 # ---- small entries for the devices with rules of their own ----
-def small(name, *, cells=None, options=(), stmts="", x=1, bound=None, v4=0, pins=10, rows=8, rowlen=8,
-          inputs=((1, 1), (2, 3), (3, 5), (4, 7)), oe=(), clk=(), setp=(), rst=(), pre=()):
+# Ten pins: inputs 1 to 4, 6 and 7 (columns 0/1 to 10/11), GND 5, VCC 10, a
+# registered cell on pin 9 (output-enable row 1, terms on rows 2 to 4) and a
+# combinatorial one on pin 8 (row 5, terms 6 to 8): 8 rows of 12 columns, so
+# the architecture fuses start at 96.
+A0 = 96
+SMALL_INPUTS = ((1, 1), (2, 3), (3, 5), (4, 7), (6, 9), (7, 11))
+
+
+def small(name, *, cells=None, options=(), stmts="", x=1, bound=None, v4=0, rows=8, oe=(), clk=(), setp=(), rst=(),
+          pre=()):
     if cells is None:
         cells = [cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])]
-    first_arch = rows * rowlen
-    return dev(name, pins, rows, rowlen, list(inputs), cells, [5], [10], bound=bound or first_arch + 40, v4=v4,
+    return dev(name, 10, rows, 12, list(SMALL_INPUTS), cells, [5], [10], bound=bound or rows * 12 + 16, v4=v4,
                options=options, oe=oe, clk=clk, setp=setp, rst=rst, pre=pre, stmts=stmts, x=x)
 
 
 def mode_small(base):
-    """A mode device of two cells: polarity fuses, then two mode-window fuses,
-    then the two mode fuses and a signature of 8 fuses."""
-    out = []
-    st = "\n".join([pairs(1200, [(64, 9), (65, 8)]), pairs(1500, [(66, 9), (67, 8)]), "1510 68 -1", "1520 69 -1",
-                    "1540 70 8 -1"])
-    for suffix in ("_1", "_2", "_3"):
-        out.append(small(base + suffix, stmts=st, bound=78, v4=8, clk=[1] if suffix == "_1" else ()))
-    return out
+    """A mode device of two cells: polarity fuses 96-97, the mode window 98-99,
+    the mode fuses 100 and 101, a signature of 8 fuses from 102."""
+    st = "\n".join([pairs(1200, [(A0, 9), (A0 + 1, 8)]), pairs(1500, [(A0 + 2, 9), (A0 + 3, 8)]),
+                    f"1510 {A0 + 4} -1", f"1520 {A0 + 5} -1", f"1540 {A0 + 6} 8 -1"])
+    return [small(base + sfx, stmts=st, bound=A0 + 14, v4=8, clk=[1] if sfx == "_1" else ()) for sfx in ("_1", "_2", "_3")]
+
+
+def small_devices():
+    d = []
+    # 16V8HD: a latch cell and a latch-only cell (kind 4); the latch table
+    # gives fuse 97 to pin 4.
+    hd = [cell(9, 3, 2, LAT, rowcode=16, rowvalues=[1], extra=0), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5], extra=4)]
+    hd_st = "\n".join([pairs(1500, [(A0, 9)]), f"1510 {A0 + 2} -1", f"1520 {A0 + 3} -1", f"1540 {A0 + 4} 4 -1",
+                       f"1213 1 {A0 + 1} 1 4 -1"])
+    for sfx in ("_1", "_2", "_3"):
+        d.append(small("HD16V8" + sfx, cells=hd, x=2, stmts=hd_st, bound=A0 + 8, v4=4))
+    d.append(small("16V8HD", cells=hd, x=2, stmts=f"1213 1 {A0 + 1} 1 4 -1", bound=A0 + 1))
+    return d
+
+
+def rule_devices():
+    d = []
+    d += mode_small("24V10")
+    d.append(small("24V10"))
+    # 22IP6: cells of both kinds of two-part output (flags 4 and 6), partners
+    # of each other (flag 9).
+    d.append(small("22IP6", cells=[cell(9, 2, 2, (1 << 11) | (1 << 6), items=[8], rowcode=16, rowvalues=[1]),
+                                   cell(8, 2, 6, (1 << 9) | (1 << 6), items=[9], rowcode=16, rowvalues=[5])],
+                   stmts=pairs(1200, [(A0, 9), (A0 + 1, 8)])))
+    grp = "4010 1 1 2 1 9 -1 -1"
+    for n in ("29MA16", "29M16"):
+        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1]))
+    for n in ("610", "630"):
+        d.append(small(n, stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1]))
+    d.append(small("26V12", stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
+    d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
+    # 23S8: a buried register on node 11 (rows 9 and 10).
+    d.append(small("23S8", rows=10, cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
+                                           cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5]), cell(11, 2, 9, REG)]))
+    d.append(small("18U8", stmts="\n".join([pairs(1200, [(A0, 9)]), pairs(1210, [(A0 + 1, 9)])]), options=[(10, -1)]))
+    for n in ("10H20GR8", "10H20EG8", "10H20EV8"):
+        d.append(small(n, stmts=pairs(1210, [(A0, 9)]), options=[(10, -1)]))
+    d.append(small("64R32", cells=[cell(9, 3, 2, REG), cell(8, 3, 6, REG)], clk=[1]))
+    # 20RA10: clock row 1 and reset row 2 on pin 9, its terms on rows 3 and 4.
+    d.append(small("20RA10", cells=[cell(9, 2, 3, REG, rowcode=10, rowvalues=[1, 2]), cell(8, 3, 6, COMB)], clk=[1]))
+    # Two select bits (option 17), the cells' indexes by flag 13, the select
+    # block alone in the statement order (code 4).
+    d.append(small("20SEL2", cells=[cell(9, 3, 2, REG | (1 << 2), items=[0], rowcode=16, rowvalues=[1]),
+                                    cell(8, 3, 6, COMB | (1 << 2), items=[1], rowcode=16, rowvalues=[5])],
+                   options=[(17, 2), (9, 1, 4)]))
+    # A collector statement on fuses 96 and 97 (counted through the cells'
+    # second table words).
+    d.append(small("20OC2", stmts="\n".join([pairs(1225, [(A0, 9), (A0 + 1, 8)]), f"1550 2 {A0} 9 {A0 + 1} 8 -1"])))
+    # Shared product terms: the two cells are partners (flag 9), their pair
+    # block follows the array.
+    d.append(small("20PR2", cells=[cell(9, 3, 2, REG | (1 << 6), items=[8], rowcode=16, rowvalues=[1]),
+                                   cell(8, 3, 6, COMB | (1 << 6), items=[9], rowcode=16, rowvalues=[5])]))
+    return d
 
 
 def devices():
@@ -176,12 +233,7 @@ def devices():
     d.append(pal20("16V8_1", [], V16_REG, bound=2194, v4=64, stmts=v16_stmts(), clk=[1], oe=[11], mode="reg"))
     d.append(pal20("16V8_2", [], V16_SIMPLE, bound=2194, v4=64, stmts=v16_stmts(), mode="simple"))
     d.append(pal20("16V8_3", [], V16_COMPLEX, bound=2194, v4=64, stmts=v16_stmts(), mode="complex"))
-    hd = [cell(9, 3, 2, LAT, rowcode=16, rowvalues=[1], items=[], extra=0),
-          cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5], extra=4)]
-    hd_st = "\n".join([pairs(1500, [(64, 9)]), "1510 66 -1", "1520 67 -1", "1540 68 4 -1", "1213 1 65 1 4 -1"])
-    for suffix in ("_1", "_2", "_3"):
-        d.append(small("HD16V8" + suffix, cells=hd, x=2, stmts=hd_st, bound=72, v4=4))
-    d.append(small("16V8HD", cells=hd, x=2, stmts="1213 1 65 1 4 -1", bound=66))
+    d += small_devices()
     d.append(pal20("16V8", [], V16_COMPLEX))
     d.append(v20("20V8_1", "reg", V20_REG, clk=[1], oe=[13]))
     d.append(v20("20V8_2", "simple", V20_SIMPLE))
@@ -192,39 +244,12 @@ def devices():
     d.append(pal20("16R4", [17, 16, 15, 14], V16_REG, clk=[1], oe=[11]))
     d.append(pal20("16R6", [18, 17, 16, 15, 14, 13], V16_REG, clk=[1], oe=[11]))
     d.append(pal20("16R8", OUT16, V16_REG, clk=[1], oe=[11]))
-    d += mode_small("24V10")
-    d.append(small("24V10"))
-    # 22IP6: a cell of each kind of two-part output, partners of each other.
-    d.append(small("22IP6", cells=[cell(9, 2, 1, 1 << 6, items=[8], extra=0), cell(8, 2, 5, (1 << 11) | (1 << 6), items=[9])],
-                   stmts=pairs(1200, [(64, 9), (65, 8)])))
-    grp = "4010 1 1 2 1 9 -1 -1"
-    d.append(small("29MA16", stmts="\n".join([pairs(1410, [(64, 9)]), pairs(4005, [(65, 9)]), grp]), clk=[1]))
-    d.append(small("29M16", stmts="\n".join([pairs(1410, [(64, 9)]), pairs(4005, [(65, 9)]), grp]), clk=[1]))
-    d.append(small("610", stmts="\n".join([pairs(4015, [(64, 9)]), pairs(4020, [(65, 8)])]), clk=[1]))
-    d.append(small("630", stmts="\n".join([pairs(4015, [(64, 9)]), pairs(4020, [(65, 8)])]), clk=[1]))
-    d.append(small("26V12", stmts="\n".join([pairs(1210, [(64, 9)]), "1310 1 65 9 -1"]), options=[(10, -1)]))
-    d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
-    d.append(small("23S8", cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(12, 2, 6, REG)]))
-    d.append(small("18U8", stmts="\n".join([pairs(1200, [(64, 9)]), pairs(1210, [(65, 9)])]), options=[(10, -1)]))
-    for n in ("10H20GR8", "10H20EG8", "10H20EV8"):
-        d.append(small(n, stmts=pairs(1210, [(64, 9)]), options=[(10, -1)]))
-    d.append(small("64R32", cells=[cell(9, 3, 2, REG), cell(8, 3, 6, REG)], clk=[1]))
-    d.append(small("20RA10", cells=[cell(9, 3, 3, REG, rowcode=8, rowvalues=[2]), cell(8, 3, 6, COMB)], clk=[1]))
-    d.append(small("20SEL2", cells=[cell(9, 3, 2, REG, items=[0], rowcode=16, rowvalues=[1]),
-                                    cell(8, 3, 6, REG, items=[1], rowcode=16, rowvalues=[5])],
-                   options=[(17, 2), (9, 1, 4)], stmts=""))
-    for c in d[-1]["cells"]:
-        pass
-    d.append(small("20OC2", stmts="1550 2 64 9 65 8 -1"))
+    d += rule_devices()
     return d
 
 
 def main():
     ds = devices()
-    # flag 13 (select index) on the select-bit entry
-    for dd in ds:
-        if dd["name"] == "20SEL2":
-            dd["cells"] = [(c[0], c[1], c[2], c[3] | (1 << 2), c[4], c[5], c[6], c[7]) for c in dd["cells"]]
     n = len(ds)
     body = []
     entries = []

@@ -1,0 +1,109 @@
+// The rules of fuse classing, declarations and equations, each on the
+// sample entry that carries it, with the smallest map that shows it. The
+// expected texts are written by hand from the rules.
+//
+// The small entries have ten pins: inputs 1 to 4, 6 and 7 in the column
+// pairs 0/1 to 10/11, GND 5, VCC 10; a registered cell on pin 9 (output
+// enable on row 0, terms on rows 1 to 3) and a combinatorial one on pin 8
+// (row 4, terms 5 to 7), so that the architecture fuses start at 96.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// An array of `rows` rows of `cols` columns, every row all 0 (an unused
+// term) except those given, whose listed columns are 0 (connected) and the
+// others 1.
+std::string array_field(int rows, int cols, const std::map<int, std::vector<int>>& given) {
+    std::string bits;
+    for (int r = 0; r < rows; ++r) {
+        auto it = given.find(r);
+        for (int c = 0; c < cols; ++c) {
+            bool connected = true;
+            if (it != given.end()) {
+                connected = false;
+                for (int x : it->second) connected = connected || x == c;
+            }
+            bits += connected ? '0' : '1';
+        }
+    }
+    return "L0 " + bits + "*\n";
+}
+
+std::string equations_of(const std::string& pl2) {
+    const std::size_t at = pl2.find("EQUATIONS");
+    return at == std::string::npos ? std::string() : pl2.substr(at);
+}
+
+struct rule_case {
+    const char* rule;
+    const char* device;
+    std::string fields;    // after F0
+    std::string decl;      // a text the declarations hold ("" for none)
+    std::string equations; // the whole EQUATIONS segment
+};
+
+TEST(UnburnRules, OnTheirSampleEntries) {
+    const std::vector<int> all_cols = {};
+    const rule_case cases[] = {
+        {"select bits choose the operator: bit 1 ' =', bit 0 ':='", "KVL20SEL2",
+         array_field(8, 12, {{1, {0}}, {5, {3}}}) + "L96 10*\n", "",
+         "EQUATIONS\n\n /R9 =   I1\n\nR9.TRST = GND\n /O8:= /I2\n\nO8.TRST = GND\n"},
+        {"collector bits: '0' for a fuse 1, first fuse first", "KVL20OC2", "L96 10*\n",
+         "PIN 10 VCC\n\nCOLLECTOR = #b01\n\nEQUATIONS", "EQUATIONS\n\n"},
+        {"signature of a mode device written last digit first", "KVL24V10", "L96 00001010000000*\n",
+         "PIN 10 VCC\n\nSIGNATURE = #h01\n\nEQUATIONS", "EQUATIONS\n\n"},
+        {"RA clock rule: CLKF = GND after a register with an unused clock row", "KVL20RA10",
+         array_field(8, 12, {{1, {7}}, {2, {2}}, {5, {4}}}),
+         "PIN 1 CLK\n", "EQUATIONS\n\n  R9.RSTF = /I4\n\n /R9:=   I2\n\nR9.CLKF = GND\n /O8 =   I3\n\n"},
+        {"23S8: a buried node's all-zero last row is written", "KVL23S8", "L0 0*\n",
+         "PIN 10 VCC\nNODE 1 R11\n\n", "EQUATIONS\n\n /R11:= GND\n\n"},
+        {"shared terms: marked for one record, or for neither", "KVL20PR2",
+         array_field(8, 12, {{1, {0}}, {2, {2}}, {3, {4}}}) + "L96 011000*\n", "",
+         "EQUATIONS\n\n /R9:=   I1\n     +   I3\n\nR9.TRST = GND\n /O8 =   I2\n     +   I3\n\nO8.TRST = GND\n"},
+        {"18U8: the first row of a record is written even when unused", "KVL18U8", "L96 00*\n", "",
+         "EQUATIONS\n\n  R9.TRST = GND\n\n /R9:= GND\n\n  O8.TRST = GND\n\n /O8 = GND\n\n"},
+        {"terms: the break after eight literals, VCC, an unused row left out, the default enable", "KVL16L8",
+         array_field(64, 32, {{0, {}}, {1, {0, 2, 4, 6, 8, 10, 12, 14, 16}}, {2, {}}, {9, {1}}}), "PIN 19 O19\n",
+         "EQUATIONS\n\n  O19.TRST = VCC\n\n /O19 =   I2 *   I1 *   I3 *  O18 *   I4 *  O17 *   I5 *  O16 *\n"
+         "          I6\n     + VCC\n\n /O18 = /I2\n\nO18.TRST = GND\n"},
+    };
+    for (const rule_case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ub_dir d;
+        d.write("r.jed", jed_map(c.device, "F0*\n" + c.fields));
+        const ub_result r = d.run({"r.jed"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        const std::string pl2 = d.read("r.pl2");
+        if (!c.decl.empty()) {
+            EXPECT_TRUE(has(pl2, c.decl)) << pl2;
+        }
+        EXPECT_EQ(equations_of(pl2), c.equations) << pl2;
+    }
+}
+
+TEST(UnburnRules, BothFusesOfAPairAreAnError) {
+    ub_dir d;
+    d.write("r.jed", jed_map("KVL20PR2", "F0*\nL96 110000*\n"));
+    const ub_result r = d.run({"r.jed"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "Both fuses of a shared product term are 1 (field L)")) << r.out;
+    EXPECT_FALSE(d.exists("r.pl2"));
+}
+
+TEST(UnburnRules, Device64R32LogsToTheConsole) {
+    ub_dir d;
+    d.write("r.jed", jed_map("KVL64R32", "F0*\nL0 0*\n"));
+    const ub_result r = d.run({"r.jed", "-log", "run.log"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "JEDEC file r.jed processed")) << r.out;
+    EXPECT_TRUE(has(d.read("run.log"), "KAVRIN4  UNBURN")) << d.read("run.log");
+    EXPECT_FALSE(has(d.read("run.log"), "processed"));
+}
+
+} // namespace
