@@ -30,6 +30,7 @@ void fill_to(std::int64_t to) {
     ux_reader_state& s = ux_reader();
     const std::int64_t count = decoder().fuse_count;
     const std::int64_t decoded_to = std::min(to, count);
+    for (std::int64_t a = s.next_addr; a < decoded_to; ++a) s.fuses[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(s.default_state);
     if (s.next_addr < decoded_to)
         fill_default_range(static_cast<std::uint16_t>(s.next_addr), static_cast<std::uint16_t>(decoded_to - 1),
                            state_char(s.default_state));
@@ -100,6 +101,7 @@ void field_l() {
         if (c == '0' || c == '1') {
             error_if(s.next_addr >= count, 215, static_cast<long>(s.next_addr + 1));
             s.fsum.add(c - '0');
+            s.fuses[static_cast<std::size_t>(s.next_addr)] = static_cast<std::uint8_t>(c - '0');
             decode_fuse(static_cast<std::uint16_t>(s.next_addr), static_cast<char>(c));
             ++s.next_addr;
         } else if (c == jed_eof) {
@@ -393,6 +395,7 @@ void read_jedec() {
 void jed_field_loop() {
     ux_reader_state& s = ux_reader();
     init_fuse_tables(s.device, ux_run().device);
+    s.fuses.assign(decoder().fuse_count, 0);
     free_pin_list(s.device);
     free_pin_codes(s.device);
     while (in().cur != jed_etx && in().cur != jed_eof) {

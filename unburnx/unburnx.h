@@ -57,6 +57,7 @@ struct ux_reader_state {
     cpld_device_rec* device = nullptr; // owned by the run (ux_free_device)
     int row_length = 0;
     std::vector<signal_name_rec> note_names; // from N notes
+    std::vector<std::uint8_t> fuses;         // the whole map by address, 1 for a fuse 1
 };
 ux_reader_state& ux_reader();
 void ux_free_device();
