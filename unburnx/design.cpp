@@ -31,6 +31,19 @@ writer_state& W() {
     return s;
 }
 
+} // namespace
+
+void ux_write(const std::string& text) {
+    if (std::FILE* f = ux_run().pl2_out.get()) std::fputs(text.c_str(), f);
+}
+
+const std::string& ux_generated_name(int n) {
+    static const std::string none;
+    return n >= 0 && n < cpld_signal_limit ? W().generated[static_cast<std::size_t>(n)] : none;
+}
+
+namespace {
+
 void put(const std::string& text) {
     if (std::FILE* f = ux_run().pl2_out.get()) std::fputs(text.c_str(), f);
 }
@@ -684,10 +697,6 @@ void write_equations() {
     }
     msg_newline();
 }
-
-void read_plc_file() {}
-
-void write_simulation() {}
 
 void ux_rewrite_jedec() {
     ux_run_state& r = ux_run();

@@ -168,6 +168,7 @@ void unburnx_reset() {
     r.in = jed_input{};
     ux_reader() = ux_reader_state{};
     ux_signal_names().clear();
+    ux_sim_reset();
     decoder_reset();
     msg_reset();
     options_reset();

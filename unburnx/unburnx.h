@@ -76,8 +76,19 @@ std::string cpld_pdf_path();
 // placement file's.
 std::vector<signal_name_rec>& ux_signal_names();
 void read_plc_file();
+// The records of a placement file's text; node numbers get `pin_count` added.
+std::vector<signal_name_rec> plc_records(const std::string& text, int pin_count);
+// Text into the .pl2 output; the generated name of a signal (after the
+// declarations).
+void ux_write(const std::string& text);
+const std::string& ux_generated_name(int n);
 void write_header();
 void write_declarations();
 void write_equations();
 void write_simulation();
+void write_vector();
+// A signal of the SIMULATION segment: negative for the low level; use 0
+// for SETF, CLOCKF and CHECK levels, 1 for PRELOAD and TESTF, 2 for a Z check.
+void write_sim_signal(int number, int use);
+void ux_sim_reset();
 void ux_rewrite_jedec();
