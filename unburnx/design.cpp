@@ -289,6 +289,19 @@ void write_type4_eqn_215(const out_rec& r) {
     put(name + ".CLKF = " + (slash ? "/" : "") + clock_pin_name(bit(r.sp_fuse2_flag, 3) ? 1 : 0) + "\n");
 }
 
+// The clock line of a VEXA215 output: its clock term, or the first clock
+// pin, inverted for a registered output with bit 3 or a latched one without.
+void write_clock_215(const std::string& name, const out_rec& r, int indent) {
+    if (bit(r.sp_fuse2_flag, 3)) {
+        write_control_eqn(name, 8, r, indent);
+        return;
+    }
+    const bool b3 = bit(r.sp_fuse1_flag, 3);
+    const bool invert = (b3 && r.out_type == 2) || (!b3 && r.out_type == 3);
+    put(name + ".CLKF =  ");
+    write_clock_name(clock_pin(0), !invert);
+}
+
 // One output's equations; `next` is the record it may borrow rows from.
 struct pending_rows {
     std::vector<row_t> rows;
@@ -401,14 +414,7 @@ void write_record(out_rec& r, const out_rec* next, pending_rows& pending, long& 
     if (z) {
         if (v215) {
             if (r.out_type == 2 || r.out_type == 3) {
-                if (bit(r.sp_fuse2_flag, 3)) {
-                    write_control_eqn(plain, 8, r, indent);
-                } else {
-                    const bool b3 = bit(r.sp_fuse1_flag, 3);
-                    const bool invert = (b3 && r.out_type == 2) || (!b3 && r.out_type == 3);
-                    put(plain + ".CLKF =  ");
-                    write_clock_name(clock_pin(0), !invert);
-                }
+                write_clock_215(plain, r, indent);
                 write_control_eqn(plain, 6, r, indent);
                 write_control_eqn(plain, 7, r, indent);
             }
@@ -431,8 +437,7 @@ void write_record(out_rec& r, const out_rec* next, pending_rows& pending, long& 
             }
             if (r.out_type == 2 || r.out_type == 3) {
                 if (v215) {
-                    put(node + ".CLKF =  ");
-                    write_clock_name(clock_pin(0), true);
+                    write_clock_215(node, r, indent);
                     write_control_eqn(node, 6, r, indent);
                     write_control_eqn(node, 7, r, indent);
                 } else {
