@@ -320,4 +320,50 @@ TEST(UnburnxDesign, RandomMapsNeverCrash) {
     }
 }
 
+// Fixture devices in an installation of the test's own: VEXAWID (ten
+// inputs to a row) and VEXAOVL (outputs whose rows overlap).
+struct fixture_install {
+    ux_dir d;
+    fixture_install() {
+        d.write("inst/dat/UNBURNX.PDF", fixture("fixture-devices.pdf"));
+        fs::copy_file(std::string(SAMPLE_DIR) + "/dat/UNBURNX.MSG", d.dir / "inst/dat/UNBURNX.MSG");
+        d.kavrin = (d.dir / "inst").string();
+    }
+};
+
+TEST(UnburnxDesign, LongTermsBreakAndUnmappedColumnsShowTheirPlaceholder) {
+    fixture_install fi;
+    // Inputs 0-8 take choice 0 (pins 1, 2, 5 to 11), input 9 selection 1,
+    // which has no choice. Row 0 (output enable) all 1; row 1 every true
+    // column; row 2 all 0. Both outputs combinatorial, driving their pins;
+    // the device has no polarity fuse (130), so both are written inverted.
+    std::string f = std::string(18, '0') + "10" + std::string(20, '1');
+    for (int i = 0; i < 10; ++i) f += "01";
+    f += std::string(20, '0') + "111111";
+    fi.d.write("w.jed", "\x02VEXAWID*\nF0*\nL0 " + f + "*\n\x03" "0000");
+    const ux_result r = fi.d.run({"w.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string pl2 = fi.d.read("w.pl2");
+    EXPECT_EQ(equations(pl2),
+              "EQUATIONS\n\n"
+              "/O3    =  I1*  I2*  I5*  I6*  I7*  I8*  I9*  I10*\n"
+              "         I11* %<E#0>%\n\n"
+              "/O4    = GND\n\n");
+    EXPECT_TRUE(has(pl2, "PIN   11   I11            \n")) << pl2;
+    EXPECT_FALSE(has(pl2, "PIN   12")) << pl2;
+}
+
+TEST(UnburnxDesign, AnOutputBehindTheRowsReadStopsAtOnce) {
+    fixture_install fi;
+    // Pin 3 (rows 1-2) borrows the rows of the next output; the third
+    // output, also at row 2, lies behind the rows already read.
+    fi.d.write("o.jed", "\x02VEXAOVL*\nF0*\nL0 0000" "1111" "0111" "1101" "0111" "111111111*\n\x03" "0000");
+    const ux_result r = fi.d.run({"o.jed"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "*** pin_num = 4, node = 9 \n")) << r.out;
+    EXPECT_FALSE(has(r.out, "ERROR count")) << r.out;
+    EXPECT_FALSE(fi.d.exists("o.pl2"));
+    for (const std::string& name : fi.d.files()) EXPECT_FALSE(has(name, ".$$$")) << name;
+}
+
 } // namespace
