@@ -146,6 +146,17 @@ def make_design(dev, rng):
             if 161 in d["codes"]:
                 out["oe2"] = rng.random() < 0.4
             design["outputs"].append(out)
+    # Steering (devices with codes 150 and 151): in a block of two outputs,
+    # the second joins its rows to the first (flags 1 and 2), or the first
+    # gives its rows to the second (flag 2 only).
+    if 151 in d["codes"]:
+        for bi in range(len(d["blocks"])):
+            pair = [o for o in design["outputs"] if o["block"] == bi]
+            if len(pair) != 2 or rng.random() < 0.5:
+                continue
+            giver, taker = (pair[1], pair[0]) if rng.random() < 0.5 else (pair[0], pair[1])
+            giver["steer"] = "join" if giver is pair[1] else "give"
+            taker["terms"] = taker["terms"] + giver["terms"]
     # Architecture fuses, one group per output in ascending start row.
     for k, out in enumerate(design["outputs"]):
         base = d["arch_base"] + d["group"] * k
@@ -162,8 +173,9 @@ def make_design(dev, rng):
         put(140, out["clock"] & 1)
         put(141, out["clock"] >> 1)
         own_default = dev == "VEXA110" and rng.random() < 0.5  # VEXA110: no steering bit is its own terms
-        put(150, not own_default)
-        put(151, 0)
+        steer = out.get("steer")
+        put(150, steer == "join" or (steer is None and not own_default))
+        put(151, steer is not None)
         put(160, out["drives"])
         put(161, out["drives"] and out["oe2"])
         if not out["drives"]:
@@ -310,6 +322,13 @@ def check(dev, design, pl2, faults, what):
 
     for out in design["outputs"]:
         k = out["kind"]
+        if out.get("steer"):
+            # its rows went to its neighbour: no equation of its own
+            for n in ("O", "R", "L"):
+                for sig in (out["pin"], out["node"]):
+                    if "%s%d" % (n, sig) in recs:
+                        faults.append("%s %s: steered %s%d written" % (dev, what, n, sig))
+            continue
         gen = {"comb": "O", "D": "R", "T": "R", "latch": "L"}[k]
         attr = {"comb": "COMB", "D": "REG", "T": "REG", "latch": "LAT"}[k]
         op = {"comb": "=", "D": ":=", "T": ":=", "latch": "*="}[k]
