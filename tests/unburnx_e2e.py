@@ -3,6 +3,13 @@
 into fuse maps from the database description alone (unburnx/UNBURNX-format.md,
 section 4), laid out several ways, and turned back by unburnx.
 
+The designs: switch selections; combinatorial, D, T and latched outputs
+(VEXA130: combinatorial and D); polarity; pin or buried outputs; output
+enables (VEXA100: either of two); clock choice (VEXA215: clock pin or clock
+term, either polarity); preset and reset rows; on VEXA100 and VEXA110
+neighbours that give or join their rows. VEXA215's type-4 partners are left
+unused.
+
 Checks, per design: every output's equation, as a boolean function of the
 design's product terms, its operator, suffix and polarity; its clock, preset,
 reset and output-enable lines; the declarations of the outputs and their
@@ -59,6 +66,14 @@ DEVICES = {
         arch_base=54, group=6, codes={110: 0, 111: 1, 130: 2, 150: 3, 151: 4, 160: 5},
         start_flags=(15, 0)),
 }
+
+# VEXA215: outputs 5 and 7 with their type-4 partners 6 and 8 (left unused
+# here); eight rows an output: +0 output enable, +1 clock term, +2 reset,
+# +3 preset, +4 to +7 terms; pair groups of 11.
+V215 = dict(pins=10, row=6, fuses=219, first_fuse=5, clocks=[1, 2],
+            inputs=[([0, 1, 2], [3, 9, 12, 13, 14, 15, 5, 7]), ([3, 4], [3, 9, 12, 14]), ([], [9])],
+            mains=[(5, 12, 0, 197), (7, 14, 16, 208)],
+            main_codes={110: 0, 130: 1, 150: 2, 160: 3, 140: 4, 141: 5, 111: 10})
 
 KIND_FUSES = {"comb": (1, 1), "latch": (0, 1), "T": (1, 0), "D": (0, 0)}
 
@@ -183,6 +198,45 @@ def make_design(dev, rng):
     return "".join(fuses), design
 
 
+def make_design_215(rng):
+    d = V215
+    fuses = ["1"] * d["fuses"]
+    for a in range(197, 219):
+        fuses[a] = "0"
+    sel = []
+    for fl, choices in d["inputs"]:
+        if not fl:
+            sel.append(choices[0])
+            continue
+        k = rng.randrange(len(choices))
+        for i, a in enumerate(fl):
+            fuses[a] = "1" if (k >> i) & 1 else "0"
+        sel.append(choices[k])
+    design = {"outputs": [], "blocks": []}
+    for (pin, node, start, group) in d["mains"]:
+        specials = {name: control_row(rng, 3, d["row"]) for name in ("oe", "clock", "reset", "preset")}
+        terms = [random_term(rng, 3, d["row"])] + [random_term(rng, 3, d["row"]) if rng.random() < 0.6 else None
+                                                     for _ in range(3)]
+        rows = [specials["oe"], specials["clock"], specials["reset"], specials["preset"]] + terms
+        for j, t in enumerate(rows):
+            a = d["first_fuse"] + (start + j) * d["row"]
+            fuses[a:a + d["row"]] = row_fuses(t, d["row"])
+        kind = rng.choice(list(KIND_FUSES))
+        out = dict(pin=pin, node=node, kind=kind, terms=[t for t in terms if t is not None],
+                   f160=rng.random() < 0.5, keep=rng.random() < 0.5, f140=rng.random() < 0.5,
+                   f141=rng.random() < 0.5, block=len(design["blocks"]))
+        # a row of output enable that is not all 0 makes the output drive its pin
+        out["drives"] = out["f160"] or specials["oe"] != "GND"
+        design["blocks"].append(dict(sel=sel, specials=specials, n_in=3))
+        c = d["main_codes"]
+        f110, f111 = KIND_FUSES[kind]
+        for code, v in ((110, f110), (111, f111), (130, out["keep"]), (150, 1), (160, out["f160"]),
+                        (140, out["f140"]), (141, out["f141"])):
+            fuses[group + c[code]] = "1" if v else "0"
+        design["outputs"].append(out)
+    return "".join(fuses), design
+
+
 def layouts(dev, fuses, rng):
     head = "\x02%s*\n" % dev
     n = len(fuses)
@@ -296,7 +350,7 @@ def same_function(got, want):
 
 
 def check(dev, design, pl2, faults, what):
-    d = DEVICES[dev]
+    d = V215 if dev == "VEXA215" else DEVICES[dev]
     decl, eq = parse(pl2)
     by_signal = {}
     for name, (kind, n, attr) in decl.items():
@@ -375,7 +429,24 @@ def check(dev, design, pl2, faults, what):
             if not same_function([literals(got_line)], want_t):
                 faults.append("%s %s: %s.%s = %s" % (dev, what, name, suffix, got_line))
 
-        if k in ("D", "T", "latch"):
+        if k in ("D", "T", "latch") and dev == "VEXA215":
+            if out["f141"]:
+                # the clock term, inverted by 140 (the other way when latched)
+                inv = out["f140"] != (k == "latch")
+                term = design["blocks"][out["block"]]["specials"]["clock"]
+                m = re.search(r"^(/?)%s\.CLKF = (.*)$" % re.escape(name), lines, re.M)
+                if not m or (m.group(1) == "/") != inv:
+                    faults.append("%s %s: %s clock term line in %r" % (dev, what, name, r["lines"]))
+                else:
+                    want_t = ["VCC"] if term is None else ["GND"] if term == "GND" else [term_names(out["block"], term)]
+                    if not same_function([literals(m.group(2))], want_t):
+                        faults.append("%s %s: %s.CLKF = %s" % (dev, what, name, m.group(2)))
+            else:
+                inv = (out["f140"] and k != "latch") or (not out["f140"] and k == "latch")
+                want_line = "%s.CLKF =  %s%s" % (name, "/" if inv else "", by_signal.get(1, ""))
+                if want_line not in r["lines"]:
+                    faults.append("%s %s: %s clock line, want %r in %r" % (dev, what, name, want_line, r["lines"]))
+        elif k in ("D", "T", "latch"):
             clk = d["clocks"][out["clock"]] if out["clock"] < len(d["clocks"]) else None
             clk_name = by_signal.get(clk, "") if clk else ""
             want_line = "%s%s.CLKF =  %s" % ("/" if k == "latch" else "", name, clk_name)
@@ -385,7 +456,7 @@ def check(dev, design, pl2, faults, what):
             check_control("SETF", control(name, "preset", blk), "GND")
             check_control("RSTF", control(name, "reset", blk), "GND")
         if out["drives"]:
-            check_control("TRST", control(name, "oe2" if out["oe2"] else "oe", out["block"]), None)
+            check_control("TRST", control(name, "oe2" if out.get("oe2") else "oe", out["block"]), None)
 
 
 def main():
@@ -395,9 +466,9 @@ def main():
     work = tempfile.mkdtemp(prefix="unburnx_e2e_")
     env = dict(os.environ, KAVRIN=sample)
     runs = 0
-    for dev in DEVICES:
+    for dev in list(DEVICES) + ["VEXA215"]:
         for n in range(count):
-            fuses, design = make_design(dev, rng)
+            fuses, design = make_design_215(rng) if dev == "VEXA215" else make_design(dev, rng)
             first_eq = None
             for what, text in layouts(dev, fuses, rng):
                 path = os.path.join(work, "m.jed")
