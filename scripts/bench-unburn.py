@@ -11,7 +11,6 @@ import argparse
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -28,12 +27,28 @@ def run_set(label, jobs, cwd, env):
     """jobs: (argv) lists; returns (seconds, peak KiB)."""
     peak = 0
     start = time.perf_counter()
-    for argv in jobs:
-        p = subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             stdin=subprocess.DEVNULL)
-        _, _, usage = os.wait4(p.pid, 0)
-        peak = max(peak, usage.ru_maxrss)
-    seconds = time.perf_counter() - start
+    devnull = os.open(os.devnull, os.O_RDWR)
+    actions = [(os.POSIX_SPAWN_DUP2, devnull, 0), (os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        for argv in jobs:
+            pid = os.posix_spawn(argv[0], argv, env, file_actions=actions)
+            os.waitpid(pid, 0)
+        seconds = time.perf_counter() - start
+        # The peak resident size, through GNU time on the first 50 runs (a
+        # child of this process would count this process's pages too).
+        gnu_time = shutil.which("time") if os.path.exists("/usr/bin/time") else None
+        for argv in jobs[:50] if gnu_time else []:
+            out = os.path.join(cwd, "maxrss.txt")
+            pid = os.posix_spawn("/usr/bin/time", ["/usr/bin/time", "-f", "%M", "-o", out] + argv, env,
+                                 file_actions=actions)
+            os.waitpid(pid, 0)
+            with open(out) as fh:
+                peak = max(peak, int(fh.read().split()[-1]))
+    finally:
+        os.chdir(here)
+        os.close(devnull)
     print(f"{label:34s} {len(jobs):6d} runs {seconds:8.2f} s {1000 * seconds / max(1, len(jobs)):7.2f} ms/run "
           f"peak {peak:7d} KiB")
     return seconds, peak
@@ -79,6 +94,8 @@ def main():
                 run_set(label + " jedutil -view", [[jedutil, "-view", m, JEDUTIL_NAMES[dv]] for m, dv in maps], tmp, env)
         if not jedutil:
             print("jedutil not installed: no reference figures")
+    print("ms/run is the wall time of one run of the program, start and exit included; peak is the largest "
+          "resident size of one run")
     return 0
 
 

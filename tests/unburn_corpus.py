@@ -114,6 +114,35 @@ def masked(data):
     return data[:stx] + body + data[etx + 5:]
 
 
+CHECKED_STATES = [0]
+
+
+def vector_faults(data, names, eqs):
+    faults = []
+    for letter, text in fields_of(data):
+        if letter != "V":
+            continue
+        m = re.match(r"V\s*\d+\s+([0-9A-Z]+)", text)
+        if not m:
+            continue
+        states = m.group(1)
+        value = {}
+        for k, c in enumerate(states):
+            if c in "01HL":
+                value[k + 1] = 1 if c in "1H" else 0
+        for e in eqs:
+            if e["suffix"] or e["op"] != "=" and e["op"] != " =":
+                continue
+            pin = names.get(e["name"])
+            if pin is None or pin > len(states) or states[pin - 1] not in "HL":
+                continue
+            s = any(all(value.get(p, 0) == (1 if pos else 0) for p, pos in t) for t in dec.body_terms(e["body"], names))
+            if (s if e["mark"] != " /" else not s) != (states[pin - 1] == "H"):
+                faults.append(f"vector {states}: {e['name']} is not {states[pin - 1]}")
+            CHECKED_STATES[0] += 1
+    return faults
+
+
 def map_count(device, count, data):
     """The fuses a map counts: a 22V10 map has 5892 when its QF says so or
     it gives a fuse from 5828 on."""
@@ -173,6 +202,10 @@ def main():
             got_names, eqs = dec.parse_pl2(pl2)
             for x in dec.compare(d, f, got_names, eqs):
                 faults.append(f"{name} as {device}: {x}")
+            # The map's own test vectors: every combinatorial output checked
+            # H or L must be what its equation gives for the vector's states.
+            for x in vector_faults(data, got_names, eqs):
+                faults.append(f"{name}: {x}")
             vectors = sum(1 for letter, _ in fields_of(data) if letter == "V")
             if vectors:
                 with_vectors += 1
@@ -227,8 +260,8 @@ def main():
         faults.append("no 2048-fuse map labelled GAL16V8 was read through the plain 16V8 entry")
     for x in faults:
         print(x)
-    print(f"{len(names)} maps, {with_vectors} with vectors; decoder checked {dec.CHECKED['outputs']} outputs, "
-          f"{dec.CHECKED['terms']} terms; {len(faults)} faults")
+    print(f"{len(names)} maps, {with_vectors} with vectors ({CHECKED_STATES[0]} output states checked); decoder "
+          f"checked {dec.CHECKED['outputs']} outputs, {dec.CHECKED['terms']} terms; {len(faults)} faults")
     return 1 if faults else 0
 
 

@@ -283,4 +283,5 @@ void write_design() {
     seek_first_l();
     write_equations();
     msg_newline();
+    ub_free_device();
 }

@@ -34,7 +34,7 @@ struct eq_state {
     int term_sense = 0;
     // RA clock rule
     bool ra = false, ra_c_zero = false, ra_rs_not_one = false, ra_all_d_zero = true;
-    int last_c_pin = -1;        // the last c record whose own first term was not written
+    int last_c_pin = -1;        // the pin of the last c record whose term was not written
     int cmb_pin = -1;           // the pin of the last b record
     std::vector<std::vector<int>> feedback; // saved rows
     std::string bus_name;       // 32VX10
@@ -201,13 +201,15 @@ std::vector<int> record_rows(const out_rec& r) {
         // A record that splits takes the terms marked for it; one that does
         // not also takes the terms that belong to neither.
         const int other = 3 - r.share_code;
-        for (int j = 0; j < r.share_count; ++j) {
+        for (int j = 0; j < r.share_count && r.share_first - 1 + j < L().used_rows; ++j) {
             const int w = j < static_cast<int>(owner.term_words.size()) ? owner.term_words[static_cast<std::size_t>(j)] : 0;
             if (r.split ? w == r.share_code : w != other) rows.push_back(r.share_first - 1 + j);
         }
         return rows;
     }
-    for (int j = 0; j < r.term_count; ++j) rows.push_back(r.first_row - 1 + j);
+    // Rows beyond the array would only read default fuses: a description
+    // with a huge term count is cut at the array's end.
+    for (int j = 0; j < r.term_count && r.first_row - 1 + j < L().used_rows; ++j) rows.push_back(r.first_row - 1 + j);
     return rows;
 }
 
@@ -235,10 +237,12 @@ void write_equations() {
     for (std::size_t i = 0; i < recs.size(); ++i) {
         out_rec& r = recs[i];
         const bool has_next = i + 1 < recs.size();
-        const bool save_fb = has_type(r.out_type, "dao") && r.fb_fuse == 0;
+        // Feedback rows are saved for a record whose feedback selection is 0,
+        // and on 29M16/29MA16 for one whose next record has data path 0.
+        const bool save_fb = has_type(r.out_type, "dao") &&
+                             (r.fb_fuse == 0 || (is_29() && i + 1 < recs.size() && recs[i + 1].dpath_fuse == 0));
         if (save_fb) e.feedback.clear();
         // Records that are passed over.
-        bool passed = false;
         if (r.out_type == 'o' && r.k13 && has_next) {
             recs[i + 1].k13 = r.k13;
             recs[i + 1].polarity = r.polarity;
@@ -252,7 +256,6 @@ void write_equations() {
             continue;
         }
         if (r.out_type == 't' && r.ext_flag && has_next) continue;
-        (void)passed;
         // 1. The name; a new signal closes the one before.
         std::string name = trimmed(slot(r.out_pin));
         if (ip6 && r.out_pin != ip6_pin) {
@@ -335,9 +338,13 @@ void write_equations() {
             term_index.push_back(static_cast<int>(j));
             if (save_fb && e.feedback.size() < 30) e.feedback.push_back(row);
         }
+        // A c record notes its pin when its term is not written: a register
+        // of that pin without a clock term then takes " =" (":=" on an RA
+        // device).
+        if (r.out_type == 'c') e.last_c_pin = terms.empty() ? r.out_pin : -1;
+        if (r.out_type == 'd' && r.out_pin == e.last_c_pin) op = e.ra ? ":=" : " =";
         // 10. The head, at the first written term.
         if (!terms.empty() && !hidden) {
-            if (r.out_type == 'c') e.last_c_pin = r.out_pin;
             if (r.out_type == 'b') e.cmb_pin = vx ? 0 : r.out_pin;
             std::string text;
             bool mark_done = false;
@@ -378,7 +385,7 @@ void write_equations() {
                 for (std::size_t k = 0; k < terms.size(); ++k) {
                     if (k > 0) {
                         const bool half = is_xor && term_index[k] >= r.xor_first && term_index[k - 1] < r.xor_first;
-                        text += half ? "\n           :+:" : "\n     +";
+                        text += half ? "\n     :+:" : "\n     +";
                     }
                     if (k + 1 == terms.size() && r.latch_pin > 0) text += slot(r.latch_pin);
                     else text += terms[k];

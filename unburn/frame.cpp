@@ -2,13 +2,14 @@
 
 #include "common/msg.h"
 #include "common/text.h"
+#include "platform/outputs.h"
 
 bool frame_names_clash(const std::vector<frame_name>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!names[i].written || names[i].name.empty()) continue;
         for (std::size_t j = 0; j < names.size(); ++j) {
             if (i == j || names[j].name.empty()) continue;
-            if (equal_blind(names[i].name, names[j].name) || os_same_file(names[i].name, names[j].name)) return true;
+            if (equal_blind(names[i].name, names[j].name) || os_output_is(names[i].name, names[j].name)) return true;
         }
     }
     return false;

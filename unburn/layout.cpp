@@ -508,6 +508,9 @@ void init_fuse_tables() {
         l.kinds[1].count *= 2;
     }
     l.first_arch = l.used_rows * l.used_cols;
+    // Fuse addresses are 16-bit: a description whose array alone passes that
+    // is no usable description.
+    fatal_if(l.first_arch > 65535 || l.used_cols > 128, 121);
     long extra = 0;
     if (device_is("10H20GR8")) extra = 32;
     if (d.variant > 0) {
@@ -519,7 +522,8 @@ void init_fuse_tables() {
     count += l.pair_total + l.select_count + extra;
     for (int k = 1; k <= 13; ++k) count += l.kinds[static_cast<std::size_t>(k)].count;
     count += l.first_arch;
-    l.fuse_count = static_cast<int>(std::min<long>(count, 1L << 30));
+    fatal_if(count > 65535, 121);
+    l.fuse_count = static_cast<int>(count);
     l.fuse_limit = std::max<int>(l.fuse_count, v->index_value_3);
     // Ranges: per cell they run from the lowest address to past the highest.
     for (int k = 1; k <= 13; ++k) {

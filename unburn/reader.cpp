@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 
 #include "common/log.h"
 #include "common/msg.h"
@@ -20,8 +21,7 @@ void take_fuse(int state) {
     error_if(a >= l.fuse_limit, 215, static_cast<long>(a + 1));
     s.fsum.add(state);
     if (a >= l.fuse_count) s.beyond_count = true;
-    else if (a >= l.first_arch) class_fuse(static_cast<int>(a), state);
-    else class_fuse(static_cast<int>(a), state); // array fuses matter on some devices only
+    else class_fuse(static_cast<int>(a), state);
     ++s.next_addr;
 }
 
@@ -33,7 +33,7 @@ void fill_default(std::int64_t to) {
     const std::int64_t classed_to = std::min<std::int64_t>(to, l.fuse_count);
     // Array fuses are summed in bulk; architecture fuses are classed one by one.
     const std::int64_t bulk_to = std::min<std::int64_t>(classed_to, l.first_arch);
-    if (s.next_addr < bulk_to && !device_is("22IP6")) {
+    if (s.next_addr < bulk_to) {
         s.fsum.add_run(bulk_to - s.next_addr, s.default_state);
         s.next_addr = bulk_to;
     }
@@ -297,8 +297,12 @@ void read_jedec() {
 
 void jed_field_loop() {
     ub_reader_state& s = ub_reader();
-    init_fuse_tables();
-    build_out_list();
+    try {
+        init_fuse_tables();
+        build_out_list();
+    } catch (const std::bad_alloc&) {
+        fatal_if(true, 135);
+    }
     while (in().cur != jed_etx && in().cur != jed_eof) {
         const int letter = in().cur;
         s.letter = letter;

@@ -2,6 +2,7 @@
 // 22V10 descriptions in both modes.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,8 +15,17 @@
 
 int run_once(const std::string& path, const char* dev, bool rewrite);
 
+// The scratch directory of the runs, removed at exit.
+struct scratch_dir {
+    std::string path;
+    ~scratch_dir() {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string dir;
+    static scratch_dir scratch;
+    std::string& dir = scratch.path;
     if (dir.empty()) {
         char tmpl[] = "/tmp/unburn_fuzz_XXXXXX";
         const char* d = mkdtemp(tmpl);
@@ -26,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = dir + "/in.jed";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
+        if (size > 0) std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
     run_once(path, nullptr, false);

@@ -56,8 +56,14 @@ TEST(UnburnRules, OnTheirSampleEntries) {
          "EQUATIONS\n\n /R9 =   I1\n\nR9.TRST = GND\n /O8:= /I2\n\nO8.TRST = GND\n"},
         {"collector bits: '0' for a fuse 1, first fuse first", "KVL20OC2", "L96 10*\n",
          "PIN 10 VCC\n\nCOLLECTOR = #b01\n\nEQUATIONS", "EQUATIONS\n\n"},
+        {"XOR of two halves: ':+:' where the second half begins", "KVL20OC2",
+         array_field(8, 12, {{5, {0}}, {6, {2}}, {7, {4}}}), "COLLECTOR = #b11\n",
+         "EQUATIONS\n\n /O8 =   I1\n     :+:   I2\n     +   I3\n\nO8.TRST = GND\n"},
         {"signature of a mode device written last digit first", "KVL24V10", "L96 00001010000000*\n",
          "PIN 10 VCC\n\nSIGNATURE = #h01\n\nEQUATIONS", "EQUATIONS\n\n"},
+        {"an output with an external pin: its enable line from the mode window (kind 9 without kind 3)", "KVL24V10",
+         array_field(8, 12, {{5, {0}}}) + "L96 00011100000000*\n", "SIGNATURE = #h00\n",
+         "EQUATIONS\n\n /O8 =   I1\n\n  O8.TRST = /OE\n\n"},
         {"RA clock rule: CLKF = GND after a register with an unused clock row", "KVL20RA10",
          array_field(8, 12, {{1, {7}}, {2, {2}}, {5, {4}}}),
          "PIN 1 CLK\n", "EQUATIONS\n\n  R9.RSTF = /I4\n\n /R9:=   I2\n\nR9.CLKF = GND\n /O8 =   I3\n\n"},
@@ -66,6 +72,23 @@ TEST(UnburnRules, OnTheirSampleEntries) {
         {"shared terms: marked for one record, or for neither", "KVL20PR2",
          array_field(8, 12, {{1, {0}}, {2, {2}}, {3, {4}}}) + "L96 011000*\n", "",
          "EQUATIONS\n\n /R9:=   I1\n     +   I3\n\nR9.TRST = GND\n /O8 =   I2\n     +   I3\n\nO8.TRST = GND\n"},
+        {"29MA16: latch select 1 makes a register, then its clock line", "KVL29MA16",
+         array_field(8, 12, {{1, {2}}}) + "L96 11*\n", "",
+         "EQUATIONS\n\n /R9:=   I2\n\n  R9.CLKF = CLK\n\nR9.TRST = GND\n"},
+        {"29MA16: latch select 0 makes a latch, its clock line inverted", "KVL29MA16",
+         array_field(8, 12, {{1, {2}}}) + "L96 10*\n", "",
+         "EQUATIONS\n\n /R9*=   I2\n\n /R9.CLKF = CLK\n\nR9.TRST = GND\n"},
+        // 32VX10 sets mark 1 on every cell, so its outputs are active high.
+        {"32VX10: a feedback row all 1 makes the register combinatorial", "KVL32VX10",
+         array_field(8, 12, {{0, {}}, {1, {0}}, {5, {2}}}), "",
+         "EQUATIONS\n\n  R9 =   I1\n\nR9.TRST = GND\n  O8 =   I2\n\n"},
+        {"32VX10: a feedback row all 0 keeps the register", "KVL32VX10", array_field(8, 12, {{1, {0}}, {5, {2}}}), "",
+         "EQUATIONS\n\n  R9:=   I1\n\nR9.TRST = GND\n  O8 =   I2\n\n"},
+        {"10H20EG8: a marked macrocell swaps its column pair (pin 7 reads complemented)", "KVL10H20EG8",
+         array_field(8, 40, {{1, {22}}}) + "L320 0*\n", "",
+         "EQUATIONS\n\n  R9:= /I7\n\nR9.TRST = GND\n"},
+        {"10H20EG8: a bypassed macrocell is not marked", "KVL10H20EG8", array_field(8, 40, {{1, {22}}}) + "L320 1*\n", "",
+         "EQUATIONS\n\n  R9 =   I7\n\nR9.TRST = GND\n"},
         {"18U8: the first row of a record is written even when unused", "KVL18U8", "L96 00*\n", "",
          "EQUATIONS\n\n  R9.TRST = GND\n\n /R9:= GND\n\n  O8.TRST = GND\n\n /O8 = GND\n\n"},
         {"terms: the break after eight literals, VCC, an unused row left out, the default enable", "KVL16L8",
@@ -94,6 +117,15 @@ TEST(UnburnRules, BothFusesOfAPairAreAnError) {
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "Both fuses of a shared product term are 1 (field L)")) << r.out;
     EXPECT_FALSE(d.exists("r.pl2"));
+}
+
+TEST(UnburnRules, LatchedPin4Of16V8HDWarns) {
+    ub_dir d;
+    d.write("r.jed", jed_map("KVL16V8HD", "F0*\nL0 0*\n"));
+    const ub_result r = d.run({"r.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "Pin 4 is latched")) << r.out;
+    EXPECT_TRUE(has(d.read("r.pl2"), "PIN 4 I4\n")) << d.read("r.pl2");
 }
 
 TEST(UnburnRules, Device64R32LogsToTheConsole) {

@@ -230,3 +230,65 @@ TEST(UnburnDemoMap, EquationsByHand) {
 }
 
 } // namespace
+
+namespace {
+
+// An output that is the input under another name (a link) is refused by
+// identity, and the input is left as it was.
+TEST(UnburnCommandLine, OutputLinkedToTheInputIsRefused) {
+    ub_dir d;
+    const std::string map = jed_map("KVL16L8", "L0 1*\n");
+    d.write("in.jed", map);
+    fs::create_symlink(d.dir / "in.jed", d.dir / "out.jdm");
+    fs::create_hard_link(d.dir / "in.jed", d.dir / "in.pl2");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"in.jed", "-jdm", "out.jdm"},
+                                                 std::vector<std::string>{"in.jed"}}) {
+        const ub_result r = d.run(args);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "every file named once")) << r.out;
+        EXPECT_EQ(d.read("in.jed"), map);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The installation's failures: no message file (Z3 under the banner), a log
+// that cannot be created (Z1 on the console), no device database (120).
+TEST(UnburnInstallation, MissingPieces) {
+    ub_dir d;
+    d.write("m.jed", jed_map("KVL16L8", "L0 1*\n"));
+    fs::create_directories(d.dir / "empty" / "dat");
+    fs::create_directories(d.dir / "nodb" / "dat");
+    fs::copy_file(fs::path(SAMPLE_DIR) / "dat" / "UNBURN.MSG", d.dir / "nodb" / "dat" / "UNBURN.MSG");
+    struct inst_case {
+        const char* what;
+        std::string kavrin;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"no message file", (d.dir / "empty").string() + "/", {"m.jed"}, "SYSTEM ERROR Z3  Cannot open the input message file"},
+        {"log not created", SAMPLE_DIR, {"m.jed", "-log", "no/such/dir/x.log"}, "SYSTEM ERROR Z1  Cannot open the output message file"},
+        {"no device database", (d.dir / "nodb").string(), {"m.jed"}, "KVLPDF.PDF is not in the data directory"},
+    };
+    for (const inst_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string cmd = "cd " + shell_quote(d.dir.string()) + " && KAVRIN=" + shell_quote(c.kavrin) + " " + UNBURN_EXE;
+        for (const std::string& a : c.args) cmd += " " + shell_quote(a);
+        cmd += " </dev/null 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_TRUE(p);
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int st = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(st), 1) << out;
+        EXPECT_TRUE(has(out, "KAVRIN4  UNBURN")) << out;
+        EXPECT_TRUE(has(out, c.message)) << out;
+        EXPECT_FALSE(d.exists("m.pl2"));
+    }
+}
+
+} // namespace

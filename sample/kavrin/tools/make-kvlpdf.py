@@ -109,8 +109,10 @@ def v16_stmts():
 V20_REG = [(2, 1), (23, 3), (3, 5), (22, 7), (4, 9), (21, 11), (5, 13), (20, 15), (6, 17), (19, 19),
            (7, 21), (18, 23), (8, 25), (17, 27), (9, 29), (16, 31), (10, 33), (15, 35), (11, 37), (14, 39)]
 V20_COMPLEX = [(1 if p == 22 else 13 if p == 15 else p, c) for p, c in V20_REG]
-V20_SIMPLE = [(p, c) for p, c in V20_REG if c not in (7, 11, 15, 19, 23, 27, 31, 35)] + \
-    list(zip([1, 22, 21, 20, 17, 16, 15, 13], [7, 11, 15, 19, 23, 27, 31, 35]))
+# Simple mode: every pin of the odd column pairs moves one pair outwards, pins
+# 1 and 13 take the outermost pairs, the middle macrocells 19 and 18 have none.
+V20_SIMPLE = [(p, c) for p, c in V20_REG if c % 4 == 1] + \
+    list(zip([1, 23, 22, 21, 20, 17, 16, 15, 14, 13], range(3, 40, 4)))
 OUT20 = [22, 21, 20, 19, 18, 17, 16, 15]
 
 
@@ -159,10 +161,10 @@ SMALL_INPUTS = ((1, 1), (2, 3), (3, 5), (4, 7), (6, 9), (7, 11))
 
 
 def small(name, *, cells=None, options=(), stmts="", x=1, bound=None, v4=0, rows=8, oe=(), clk=(), setp=(), rst=(),
-          pre=()):
+          pre=(), rowlen=12, inputs=SMALL_INPUTS):
     if cells is None:
         cells = [cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])]
-    return dev(name, 10, rows, 12, list(SMALL_INPUTS), cells, [5], [10], bound=bound or rows * 12 + 16, v4=v4,
+    return dev(name, 10, rows, rowlen, list(inputs), cells, [5], [10], bound=bound or rows * rowlen + 16, v4=v4,
                options=options, oe=oe, clk=clk, setp=setp, rst=rst, pre=pre, stmts=stmts, x=x)
 
 
@@ -171,19 +173,25 @@ def mode_small(base):
     the mode fuses 100 and 101, a signature of 8 fuses from 102."""
     st = "\n".join([pairs(1200, [(A0, 9), (A0 + 1, 8)]), pairs(1500, [(A0 + 2, 9), (A0 + 3, 8)]),
                     f"1510 {A0 + 4} -1", f"1520 {A0 + 5} -1", f"1540 {A0 + 6} 8 -1"])
-    return [small(base + sfx, stmts=st, bound=A0 + 14, v4=8, clk=[1] if sfx == "_1" else ()) for sfx in ("_1", "_2", "_3")]
+    # The combinatorial cell is its own external pin (flag 7), so its output
+    # enable is written as the output's enable line.
+    cells = [cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(8, 3, 6, COMB | (1 << 8), items=[8, 1], rowcode=16,
+                                                                 rowvalues=[5])]
+    return [small(base + sfx, cells=cells, stmts=st, bound=A0 + 14, v4=8, clk=[1] if sfx == "_1" else ())
+            for sfx in ("_1", "_2", "_3")]
 
 
 def small_devices():
     d = []
     # 16V8HD: a latch cell and a latch-only cell (kind 4); the latch table
-    # gives fuse 97 to pin 4.
+    # gives pin 4 fuse 97 in the mode variants (after the mode window's 96),
+    # fuse 96 in the plain entry.
     hd = [cell(9, 3, 2, LAT, rowcode=16, rowvalues=[1], extra=0), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5], extra=4)]
     hd_st = "\n".join([pairs(1500, [(A0, 9)]), f"1510 {A0 + 2} -1", f"1520 {A0 + 3} -1", f"1540 {A0 + 4} 4 -1",
                        f"1213 1 {A0 + 1} 1 4 -1"])
     for sfx in ("_1", "_2", "_3"):
         d.append(small("HD16V8" + sfx, cells=hd, x=2, stmts=hd_st, bound=A0 + 8, v4=4))
-    d.append(small("16V8HD", cells=hd, x=2, stmts=f"1213 1 {A0 + 1} 1 4 -1", bound=A0 + 1))
+    d.append(small("16V8HD", cells=hd, x=2, stmts=f"1213 1 {A0} 1 4 -1", bound=A0 + 1))
     return d
 
 
@@ -198,17 +206,25 @@ def rule_devices():
                    stmts=pairs(1200, [(A0, 9), (A0 + 1, 8)])))
     grp = "4010 1 1 2 1 9 -1 -1"
     for n in ("29MA16", "29M16"):
-        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1]))
+        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1],
+                       options=[(10, -1)]))
     for n in ("610", "630"):
-        d.append(small(n, stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1]))
+        d.append(small(n, stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
+                       options=[(10, -1)]))
     d.append(small("26V12", stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
     d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
     # 23S8: a buried register on node 11 (rows 9 and 10).
     d.append(small("23S8", rows=10, cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
                                            cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5]), cell(11, 2, 9, REG)]))
     d.append(small("18U8", stmts="\n".join([pairs(1200, [(A0, 9)]), pairs(1210, [(A0 + 1, 9)])]), options=[(10, -1)]))
+    # The 10H20 devices: rows of 40 columns, pin 7 in columns 22/23 (swapped
+    # when macrocell 1, the active-high register on pin 9, is marked), the
+    # bypass fuse of pin 9 at 320.
     for n in ("10H20GR8", "10H20EG8", "10H20EV8"):
-        d.append(small(n, stmts=pairs(1210, [(A0, 9)]), options=[(10, -1)]))
+        d.append(small(n, rowlen=40, inputs=SMALL_INPUTS[:5] + ((7, 23),),
+                       cells=[cell(9, 3, 2, REG | (1 << 15), rowcode=16, rowvalues=[1]),
+                              cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
+                       stmts=pairs(1210, [(320, 9)]), options=[(10, -1)]))
     d.append(small("64R32", cells=[cell(9, 3, 2, REG), cell(8, 3, 6, REG)], clk=[1]))
     # 20RA10: clock row 1 and reset row 2 on pin 9, its terms on rows 3 and 4.
     d.append(small("20RA10", cells=[cell(9, 2, 3, REG, rowcode=10, rowvalues=[1, 2]), cell(8, 3, 6, COMB)], clk=[1]))
@@ -219,7 +235,11 @@ def rule_devices():
                    options=[(17, 2), (9, 1, 4)]))
     # A collector statement on fuses 96 and 97 (counted through the cells'
     # second table words).
-    d.append(small("20OC2", stmts="\n".join([pairs(1225, [(A0, 9), (A0 + 1, 8)]), f"1550 2 {A0} 9 {A0 + 1} 8 -1"])))
+    # Its combinatorial cell is an XOR of a one-term and a two-term half
+    # (flags 10 and 11).
+    d.append(small("20OC2", cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
+                                   cell(8, 3, 6, COMB | (1 << 5) | (1 << 4), items=[1, 2], rowcode=16, rowvalues=[5])],
+                   stmts="\n".join([pairs(1225, [(A0, 9), (A0 + 1, 8)]), f"1550 2 {A0} 9 {A0 + 1} 8 -1"])))
     # Shared product terms: the two cells are partners (flag 9), their pair
     # block follows the array.
     d.append(small("20PR2", cells=[cell(9, 3, 2, REG | (1 << 6), items=[8], rowcode=16, rowvalues=[1]),
