@@ -7,8 +7,8 @@ The designs: switch selections; combinatorial, D, T and latched outputs
 (VEXA130: combinatorial and D); polarity; pin or buried outputs; output
 enables (VEXA100: either of two); clock choice (VEXA215: clock pin or clock
 term, either polarity); preset and reset rows; on VEXA100 and VEXA110
-neighbours that give or join their rows. VEXA215's type-4 partners are left
-unused.
+neighbours that give or join their rows; VEXA215's type-4 partners named by
+a note or not, with or without their 170 fuse.
 
 Checks, per design: every output's equation, as a boolean function of the
 design's product terms, its operator, suffix and polarity; its clock, preset,
@@ -233,12 +233,21 @@ def make_design_215(rng):
         for code, v in ((110, f110), (111, f111), (130, out["keep"]), (150, 1), (160, out["f160"]),
                         (140, out["f140"]), (141, out["f141"])):
             fuses[group + c[code]] = "1" if v else "0"
+        # The type-4 partner: named by a note (else unused), its 170 fuse
+        # making it an ordinary output, which then has no record to write.
+        partner = dict(pin=pin + 1, node=node + 1, named=rng.random() < 0.6, f170=rng.random() < 0.3)
+        fuses[group + 6] = "1" if partner["f170"] else "0"
+        fuses[group + 8] = "1"  # its own terms (150)
+        out["partner"] = partner
         design["outputs"].append(out)
+    named = [o["partner"] for o in design["outputs"] if o["partner"]["named"]]
+    if named:
+        design["notes"] = "N PINS %s*\n" % " ".join("p%d %d" % (p["pin"], p["pin"]) for p in named)
     return "".join(fuses), design
 
 
-def layouts(dev, fuses, rng):
-    head = "\x02%s*\n" % dev
+def layouts(dev, fuses, rng, notes=""):
+    head = "\x02%s*\n" % dev + notes
     n = len(fuses)
 
     def csum(fs):
@@ -313,7 +322,9 @@ def records(eq):
             cur = None
             continue
         m = re.match(r"(/?)(\S+?)(\.T)?\s+(:=|\*=| =|=)\s?(.*)$", ln)
-        if cur is None and m and "{" not in ln and ".CLKF" not in ln and ".SETF" not in ln \
+        # A head starts in the first column (a type-4 equation of VEXA215
+        # has no blank line after it).
+        if m and not ln[0].isspace() and "{" not in ln and ".CLKF" not in ln and ".SETF" not in ln \
                 and ".RSTF" not in ln and ".TRST" not in ln:
             cur = dict(slash=m.group(1) == "/", suffix=bool(m.group(3)), op=m.group(4).strip() or "=",
                        terms=[m.group(5)], lines=[])
@@ -457,6 +468,20 @@ def check(dev, design, pl2, faults, what):
             check_control("RSTF", control(name, "reset", blk), "GND")
         if out["drives"]:
             check_control("TRST", control(name, "oe2" if out.get("oe2") else "oe", out["block"]), None)
+        partner = out.get("partner")
+        if partner:
+            pname = "p%d" % partner["pin"]
+            written = partner["named"] and not partner["f170"]
+            # registered from its own 110 fuse; its node is an input of the design
+            want = "%-6s:=  I%d" % (pname, partner["node"])
+            has_eq = any(ln == want for ln in eq.split("\n"))
+            if has_eq != written:
+                faults.append("%s %s: partner %s equation %s" % (dev, what, pname, "missing" if written else "written"))
+            if written and "%s.CLKF = %s" % (pname, by_signal.get(1, "")) not in eq.split("\n"):
+                faults.append("%s %s: partner %s clock line" % (dev, what, pname))
+            ipair = re.search(r"^PIN\s+%d\s.*IPAIR (\S+)" % out["pin"], pl2, re.M)
+            if out["drives"] and bool(ipair) != (partner["named"] and not partner["f170"]):
+                faults.append("%s %s: IPAIR of pin %d" % (dev, what, out["pin"]))
 
 
 def main():
@@ -470,7 +495,7 @@ def main():
         for n in range(count):
             fuses, design = make_design_215(rng) if dev == "VEXA215" else make_design(dev, rng)
             first_eq = None
-            for what, text in layouts(dev, fuses, rng):
+            for what, text in layouts(dev, fuses, rng, design.get("notes", "")):
                 path = os.path.join(work, "m.jed")
                 with open(path, "w", newline="") as f:
                     f.write(text)
