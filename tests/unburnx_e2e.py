@@ -3,6 +3,8 @@
 into fuse maps from the database description alone (unburnx/UNBURNX-format.md,
 section 4), laid out several ways, and turned back by unburnx.
 
+Devices: the four sample devices, and fixture devices of the VEXA210 rule
+(starting flags) and the VEXA120 rule (a layout repeated every 3020 fuses).
 The designs: switch selections; combinatorial, D, T and latched outputs
 (VEXA130: combinatorial and D); polarity; pin or buried outputs; output
 enables (VEXA100: either of two); clock choice (VEXA215: clock pin or clock
@@ -22,6 +24,7 @@ import itertools
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -74,6 +77,35 @@ V215 = dict(pins=10, row=6, fuses=219, first_fuse=5, clocks=[1, 2],
             inputs=[([0, 1, 2], [3, 9, 12, 13, 14, 15, 5, 7]), ([3, 4], [3, 9, 12, 14]), ([], [9])],
             mains=[(5, 12, 0, 197), (7, 14, 16, 208)],
             main_codes={110: 0, 130: 1, 150: 2, 160: 3, 140: 4, 141: 5, 111: 10})
+
+# Fixture devices of the device rules, in an installation of the test's
+# own (tests/data/unburnx-rule-devices.pdf, laid out by the same document).
+RULE_DEVICES = {
+    "VEXA210": dict(
+        pins=8, row=6, fuses=54, clocks=[1, 2], install="rules",
+        blocks=[
+            dict(first_fuse=4, first_row=0, oe=0, reset=1, preset=2,
+                 inputs=[([0, 1], [3, 7, 10, 11]), ([2, 3], [11, 10, 3, 7]), ([], [7])],
+                 outputs=[(5, 10, 3, 2), (6, 11, 5, 2)]),
+        ],
+        groups=[46, 50], codes={110: 0, 130: 1, 150: 2, 160: 3},
+        # flag 2 starts with bit 0: 110 alone gives combinatorial (1) or latched (0)
+        kinds={"comb": 1, "latch": 0}, start_flags=(15, 65)),
+    "VEXA120": dict(
+        pins=8, row=6, fuses=3059, clocks=[1, 2], install="rules",
+        blocks=[
+            dict(first_fuse=4, first_row=0, oe=0, reset=1, preset=2,
+                 inputs=[([0, 1], [3, 7, 10, 11]), ([2, 3], [11, 10, 3, 7]), ([], [7])],
+                 outputs=[(5, 10, 3, 2)]),
+            # the second block 3020 fuses on, its architecture fuses too
+            dict(first_fuse=3024, first_row=5, oe=5, reset=6, preset=7,
+                 inputs=[([3020, 3021], [3, 7, 10, 11]), ([3022, 3023], [11, 10, 3, 7]), ([], [7])],
+                 outputs=[(6, 11, 8, 2)]),
+        ],
+        groups=[34, 3054], codes={110: 0, 111: 1, 130: 2, 150: 3, 160: 4},
+        start_flags=(0, 0)),
+}
+DEVICES.update(RULE_DEVICES)
 
 KIND_FUSES = {"comb": (1, 1), "latch": (0, 1), "T": (1, 0), "D": (0, 0)}
 
@@ -147,7 +179,9 @@ def make_design(dev, rng):
             for j, t in enumerate(terms):
                 a = blk["first_fuse"] + (start - blk["first_row"] + j) * d["row"]
                 fuses[a:a + d["row"]] = row_fuses(t, d["row"])
-            if 120 in d["codes"]:
+            if "kinds" in d:
+                kind = rng.choice(list(d["kinds"]))
+            elif 120 in d["codes"]:
                 kind = rng.choice(["comb", "D"])
             else:
                 kind = rng.choice(list(KIND_FUSES))
@@ -174,13 +208,13 @@ def make_design(dev, rng):
             taker["terms"] = taker["terms"] + giver["terms"]
     # Architecture fuses, one group per output in ascending start row.
     for k, out in enumerate(design["outputs"]):
-        base = d["arch_base"] + d["group"] * k
+        base = d["groups"][k] if "groups" in d else d["arch_base"] + d["group"] * k
         codes = d["codes"]
 
         def put(code, v):
             if code in codes:
                 fuses[base + codes[code]] = "1" if v else "0"
-        f110, f111 = KIND_FUSES[out["kind"]]
+        f110, f111 = (d["kinds"][out["kind"]], 0) if "kinds" in d else KIND_FUSES[out["kind"]]
         put(110, f110)
         put(111, f111)
         put(120, out["kind"] == "comb")
@@ -489,7 +523,13 @@ def main():
     faults = []
     rng = random.Random(20261226)
     work = tempfile.mkdtemp(prefix="unburnx_e2e_")
-    env = dict(os.environ, KAVRIN=sample)
+    # The rule devices' installation: the sample's message file and the
+    # fixture database.
+    rules = os.path.join(work, "rules")
+    os.makedirs(os.path.join(rules, "dat"))
+    shutil.copy(os.path.join(sample, "dat", "UNBURNX.MSG"), os.path.join(rules, "dat"))
+    shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "unburnx-rule-devices.pdf"),
+                os.path.join(rules, "dat", "UNBURNX.PDF"))
     runs = 0
     for dev in list(DEVICES) + ["VEXA215"]:
         for n in range(count):
@@ -502,6 +542,7 @@ def main():
                 pl2 = os.path.join(work, "m.pl2")
                 if os.path.exists(pl2):
                     os.remove(pl2)
+                env = dict(os.environ, KAVRIN=rules if DEVICES.get(dev, {}).get("install") else sample)
                 p = subprocess.run([exe, "m.jed"], cwd=work, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
                 runs += 1
