@@ -58,3 +58,15 @@ echo "unburn exit code: $rc"
 echo "---- counter.pl2"
 cat counter.pl2
 [ "$rc" -eq 0 ]
+
+echo
+echo "==== unburnx: the sample VEXA100 map back to design source"
+cp "$top/sample/designs/unburnx/vexa100.jed" "$work/"
+set +e
+"$build/unburnx/unburnx" vexa100.jed </dev/null
+rc=$?
+set -e
+echo "unburnx exit code: $rc"
+echo "---- vexa100.pl2"
+cat vexa100.pl2
+[ "$rc" -eq 0 ]
