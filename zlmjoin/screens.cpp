@@ -268,12 +268,12 @@ int zj_screen::confirm_quit() {
     b.height = 5 + (s_.flags.input_loaded ? 2 : 0) + (s_.flags.changed_since_save ? 3 : 0);
     int r = 0;
     if (s_.flags.input_loaded) {
-        b.lines.push_back({r, 1, "WARNING: Input has not been merged."});
+        b.lines.push_back({r, 0, "WARNING: Input has not been merged."});
         r += 2;
     }
     if (s_.flags.changed_since_save) {
-        b.lines.push_back({r, 1, "WARNING: Design has changed since  "});
-        b.lines.push_back({r + 1, 1, "         the last save.            "});
+        b.lines.push_back({r, 0, "WARNING: Design has changed since  "});
+        b.lines.push_back({r + 1, 0, "         the last save.            "});
     }
     b.prompt_row = b.height - 5;
     b.prompt_col = 2;
