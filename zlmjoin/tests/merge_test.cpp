@@ -114,7 +114,7 @@ TEST_F(writer, HeaderPairAndLongDeclaration) {
         pin_line("PIN  5 /VERY_LONG_NAME COMBINATORIAL ") +
         "PIN  6  QQ COMBINATORIAL  PAIR PARTNER_NAME_X ; \n" + // past column 42: one blank
         pin_line("PIN  7  PARTNER_NAME_X   PAIR QQ");
-    EXPECT_EQ(t.substr(0, t.find("\n\nEQUATIONS") + 1), expected);
+    EXPECT_EQ(t.substr(0, t.find("\n\nEQUATIONS")), expected);
 }
 
 TEST_F(writer, EquationsAndPolarity) {
