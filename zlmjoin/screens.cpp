@@ -13,6 +13,7 @@
 #include "textwin/screen.h"
 #include "textwin/window.h"
 #include "zlmjoin/conflicts.h"
+#include "zlmjoin/dialogs.h"
 #include "zlmjoin/help.h"
 #include "zlmjoin/merge.h"
 
@@ -197,8 +198,8 @@ void zj_screen::build() {
               {"Set renaming strategy", 26, "920", [this] { return act_template(); }}},
              21);
     pulldown(p.resol_win, p.resol, 25, 5, 30,
-             {{"Resolve detectable conflicts", 9, "810", [] { return 1; }},
-              {"Bind pins/nodes", 10, "820", [] { return 1; }},
+             {{"Resolve detectable conflicts", 9, "810", [this] { return act_resolve(); }},
+              {"Bind pins/nodes", 10, "820", [this] { return act_bind(); }},
               {"Edit pin/node list", 11, "830", [] { return 1; }}},
              28);
     pulldown(p.editor_win, p.editor, 13, 4, 24,
@@ -547,5 +548,15 @@ int zj_screen::act_template() {
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
     if (t.size() > 15) t.resize(15);
     if (!t.empty()) s_.name_template = t;
+    return 1;
+}
+
+int zj_screen::act_resolve() {
+    resolve_screen(s_, *this);
+    return 1;
+}
+
+int zj_screen::act_bind() {
+    bind_screen(s_, *this);
     return 1;
 }

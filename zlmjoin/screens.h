@@ -55,6 +55,8 @@ public:
     int act_quit();
     int act_edit();
     int act_view();
+    int act_resolve();
+    int act_bind();
     int act_options();
     int act_template();
 
