@@ -14,6 +14,7 @@
 #include "textwin/window.h"
 #include "zlmjoin/conflicts.h"
 #include "zlmjoin/dialogs.h"
+#include "zlmjoin/pinlist.h"
 #include "zlmjoin/help.h"
 #include "zlmjoin/merge.h"
 
@@ -200,7 +201,7 @@ void zj_screen::build() {
     pulldown(p.resol_win, p.resol, 25, 5, 30,
              {{"Resolve detectable conflicts", 9, "810", [this] { return act_resolve(); }},
               {"Bind pins/nodes", 10, "820", [this] { return act_bind(); }},
-              {"Edit pin/node list", 11, "830", [] { return 1; }}},
+              {"Edit pin/node list", 11, "830", [this] { return act_pin_list(); }}},
              28);
     pulldown(p.editor_win, p.editor, 13, 4, 24,
              {{"Edit a file", 1, "710", [this] { return act_edit(); }},
@@ -558,5 +559,10 @@ int zj_screen::act_resolve() {
 
 int zj_screen::act_bind() {
     bind_screen(s_, *this);
+    return 1;
+}
+
+int zj_screen::act_pin_list() {
+    pin_list_editor(s_, *this);
     return 1;
 }

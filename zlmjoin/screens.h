@@ -57,6 +57,7 @@ public:
     int act_view();
     int act_resolve();
     int act_bind();
+    int act_pin_list();
     int act_options();
     int act_template();
 
