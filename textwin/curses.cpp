@@ -7,6 +7,7 @@
 #include <curses.h>
 
 #include <cerrno>
+#include <errno.h>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -98,8 +99,7 @@ void disarm_signals() {
 }
 
 const char* program_name() {
-    extern char* program_invocation_short_name;
-    return program_invocation_short_name ? program_invocation_short_name : "kavrin";
+    return ::program_invocation_short_name ? ::program_invocation_short_name : "kavrin";
 }
 
 constexpr int code_ctrl_home = KEY_MAX + 101;
@@ -335,6 +335,7 @@ read_result curses_backend::read_key(int timeout_ms) {
         bool hup = false;
         read_result r = take(hup);
         if (r.kind == read_result::key) return r;
+        if (!small && !held.empty()) continue;  // keys held while it was too small
         int wait_ms = -1;
         if (timeout_ms >= 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();

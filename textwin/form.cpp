@@ -394,6 +394,9 @@ bool form::move_to(move how) {
         bell();
         return false;
     }
+    // The field may be left: a message about it (a refusal, a protected
+    // field) does not stay on.
+    message_clear();
     const int want_target = ev.target, want_row = ev.target_row;
     if (const auto& h = fields[static_cast<std::size_t>(current_)].on_exit) h(ev);
     if (pending_end) return true;
@@ -482,6 +485,11 @@ form_end form::read() {
     ensure_cells();
     if (!win->shown()) win->show();
     pending_end.reset();
+    if (!table())
+        for (auto& fl : fields)
+            if (fl.type == field_type::date && trim_right(fl.value) == trim_right(fit(fl.picture, ""))) {
+                fl.value = fit(fl.picture, today_mdy());
+            }
     if (!fields.empty() && !enterable(fields[static_cast<std::size_t>(current_)])) {
         int t = next_enterable(*this, current_, 1);
         if (t < 0) t = first_enterable(*this);
@@ -680,7 +688,9 @@ bool choose(form& f) {
     trace_scope t("choice");
     if (f.fields.empty() || !f.win) return false;
     const field& fl = f.fields[static_cast<std::size_t>(f.current())];
-    std::vector<std::string> items = field_choices(fl);
+    std::vector<std::string> items;
+    if (f.table() && f.row_choices) items = f.row_choices(f.current_row(), f.current());
+    if (items.empty()) items = field_choices(fl);
     if (items.empty()) {
         message("No choices available");
         bell();

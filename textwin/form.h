@@ -66,8 +66,17 @@ struct field_event {
     // removed.
     std::string value(int field) const;
     void set_value(int field, std::string_view v) const;
-    // The move goes to a lower field index than the current one.
-    bool backward() const { return target >= 0 && target < field; }
+    // The move goes backward: Shift-Tab (or any previous-field move), or a
+    // move to a lower field index that is not a forward move (so wrapping
+    // on from the last field, or Up and Down between the rows of a table,
+    // are not backward).
+    bool backward() const {
+        if (how == move::prev) return true;
+        if (how == move::next || how == move::down || how == move::page_down || how == move::leave_down ||
+            how == move::accept)
+            return false;
+        return target >= 0 && target < field;
+    }
 };
 
 using check_fn = std::function<check_result(field_event&)>;
@@ -128,6 +137,9 @@ public:
     std::string help_topic;       // F1 inside the help window shows this topic ("*DATA HELP")
     check_fn exit_test;           // the field-exit test; empty: default_exit_test
     hook_fn row_entry, row_exit;  // a table's row hooks (field = the column)
+    // A table's pick lists row by row: when set and it gives items for the
+    // current row and column, choose() offers those instead of the field's.
+    std::function<std::vector<std::string>(int row, int field)> row_choices;
     int text_attr = -1;           // text items; -1: the window's
     int prompt_attr = -1;         // prompts; -1: the window's
     int value_attr = attr_reverse;
@@ -153,7 +165,8 @@ public:
     void go(int field, int row = -1);
 
     // Reads the form from the current place, keeping its values, until it
-    // ends; returns the ending. Entry hooks run on arrival, checks and exit
+    // ends; returns the ending. A date field of a plain form that is blank
+    // when the read starts gets today's date. Entry hooks run on arrival, checks and exit
     // hooks on leaving a field (not for F10 and Esc; F10 runs every check
     // and, when one refuses, puts the cursor on the first failing field).
     form_end read();

@@ -189,6 +189,17 @@ TEST(Checks, RequiredDateAndTheMenuProgramsExitTest) {
         EXPECT_EQ(f.current(), c.current) << c.script << " " << c.date;
     }
     EXPECT_TRUE(tw::valid_mdy(tw::today_mdy()));
+    {
+        // a blank date field starts with today's date
+        tw::headless h("F10");
+        tw::window w(0, 0, 5, 40);
+        tw::form f(&w);
+        tw::field d = text_field(0, "Date", 6, "99/99/99");
+        d.type = tw::field_type::date;
+        f.fields.push_back(d);
+        EXPECT_EQ(f.read(), tw::form_end::accepted);
+        EXPECT_EQ(f.get(0), tw::today_mdy());
+    }
     tw::headless h("Enter \"x\" Enter F10");
     tw::window w(0, 0, 5, 40);
     tw::form f(&w);
@@ -367,6 +378,19 @@ TEST(Table, AHookTurnsUpOnTheFirstRowIntoLeavingUpward) {
     };
     EXPECT_EQ(t.f.read(), tw::form_end::left_up);
     EXPECT_EQ(t.h.keys_left(), 0);
+}
+
+TEST(Table, PickListsRowByRow) {
+    table t("F2 Down Enter Down F2 Enter Down F2 Enter F10");
+    t.f.fields[0].list.items = {"PLN"};
+    t.f.row_choices = [](int row, int field) -> std::vector<std::string> {
+        if (field != 0 || row == 2) return {};
+        return {"R" + std::to_string(row) + "A", "R" + std::to_string(row) + "B"};
+    };
+    EXPECT_EQ(t.f.read(), tw::form_end::accepted);
+    EXPECT_EQ(t.f.get(0, 0), "R0B");
+    EXPECT_EQ(t.f.get(1, 0), "R1A");
+    EXPECT_EQ(t.f.get(2, 0), "PLN");  // no list of its own: the field's
 }
 
 TEST(Answer, PresetTypedAndEsc) {

@@ -2,9 +2,13 @@
 #include "textwin/console.h"
 #include "textwin/headless.h"
 #include "textwin/keys.h"
+#include "textwin/trace.h"
 #include "textwin/window.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +156,39 @@ TEST(Console, TypedLineEchoesAndTakesBackspace) {
     EXPECT_EQ(tw::con::read_line(), "abc");
     EXPECT_EQ(h.text(0), "Name? abc");
     EXPECT_EQ(tw::con::row(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Trace, PushedPoppedBoundedAndShownWithTheError) {
+    tw::headless h("Enter");
+    {
+        tw::trace_scope a("mn_proc");
+        {
+            tw::trace_scope b("kmsel");
+            EXPECT_EQ(tw::trace(), (std::vector<std::string>{"mn_proc", "kmsel"}));
+            tw::kit_error(tw::kerr::bad_item);
+        }
+        EXPECT_EQ(tw::trace(), std::vector<std::string>{"mn_proc"});
+    }
+    EXPECT_EQ(tw::trace_depth(), 0);
+    tw::error_window();
+    // the window while it waited: code, text and the trace, innermost first
+    EXPECT_NE(h.text_at(0, 5).find("Error 64: Menu item out of range"), std::string::npos);
+    EXPECT_NE(h.text_at(0, 7).find("kmsel"), std::string::npos);
+    EXPECT_NE(h.text_at(0, 8).find("mn_proc"), std::string::npos);
+    EXPECT_EQ(h.text(5), "");
+    {
+        std::vector<std::unique_ptr<tw::trace_scope>> deep;
+        for (int i = 0; i < tw::trace_max + 8; ++i) deep.push_back(std::make_unique<tw::trace_scope>("deep"));
+        EXPECT_EQ(static_cast<int>(tw::trace().size()), tw::trace_max);
+        EXPECT_EQ(tw::trace_depth(), tw::trace_max + 8);
+        while (!deep.empty()) deep.pop_back();
+    }
+    EXPECT_EQ(tw::trace_depth(), 0);
+    EXPECT_TRUE(tw::trace().empty());
 }
 
 } // namespace
