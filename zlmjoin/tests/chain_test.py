@@ -55,6 +55,158 @@ end
 }
 
 
+MERGE_DESIGNS = {
+    "P": """head P NNNNNN
+number 223
+item 85 Merge one
+items2
+endhdr
+chip 202 4 U1
+pin A
+pin B
+pin C
+pin (Q :=)
+endlist
+eqns
+s (:= Q (* (+ A B) C))
+endeqns
+end
+""",
+    # A is the output's A; Y is bound to B by hand; SPARE is blanked in
+    # the pin list editor.
+    "R": """head R NNNNNN
+number 223
+item 85 Merge two
+items2
+endhdr
+chip 202 1 U2
+pin A
+endlist
+pin X
+pin Y
+pin (Z =)
+pin SPARE
+endlist
+endlist
+eqns
+s (= Z (+ (* A (/ X)) Y))
+endeqns
+end
+""",
+}
+
+# The source equations of the merge session, with the renames applied.
+MERGE_SOURCES = {"Q": "(* (+ A B) C)", "Z": "(+ (* A (/ X)) B)"}
+
+
+def sexpr(text):
+    """A fixture tree such as (* (+ A B) C) as nested lists."""
+    tokens = text.replace("(", " ( ").replace(")", " ) ").split()
+
+    def read(i):
+        if tokens[i] == "(":
+            out, i = [], i + 1
+            while tokens[i] != ")":
+                item, i = read(i)
+                out.append(item)
+            return out, i + 1
+        return tokens[i], i + 1
+
+    return read(0)[0]
+
+
+def eval_tree(t, env):
+    if isinstance(t, str):
+        return env[t]
+    op, args = t[0], [eval_tree(a, env) for a in t[1:]]
+    if op == "/":
+        return not args[0]
+    if op == "*":
+        return all(args)
+    if op == "+":
+        return any(args)
+    raise ValueError(op)
+
+
+def merged_equations(text):
+    """The EQUATIONS segment of a merged design as {target: tree}: an
+    equation is one line and its "\t+" continuation lines."""
+    body = text.split("\n\nEQUATIONS\n\n", 1)[1].split("\n\nSIMULATION", 1)[0]
+    equations, current = [], ""
+    for line in body.split("\n"):
+        if line.startswith("\t"):
+            current += " " + line.strip()
+        else:
+            if current:
+                equations.append(current)
+            current = line
+    if current:
+        equations.append(current)
+    result = {}
+    for eq in equations:
+        for op in (" := ", " = ", " *= "):
+            if op in eq:
+                left, right = eq.split(op, 1)
+                break
+        toks = right.replace("/(", " /( ").replace("(", " ( ").replace(")", " ) ").split()
+        toks = [t for t in toks if t]
+        pos = 0
+
+        def peek():
+            return toks[pos] if pos < len(toks) else None
+
+        def take():
+            nonlocal pos
+            pos += 1
+            return toks[pos - 1]
+
+        def primary():
+            t = take()
+            if t == "(":
+                e = expr()
+                take()
+                return e
+            if t == "/(":
+                e = expr()
+                take()
+                return ["/", e]
+            if t.startswith("/"):
+                return ["/", t[1:]]
+            return t
+
+        def term():
+            e = primary()
+            while peek() == "*":
+                take()
+                e = ["*", e, primary()]
+            return e
+
+        def expr():
+            e = term()
+            while peek() == "+":
+                take()
+                e = ["+", e, term()]
+            return e
+
+        result[left.strip().lstrip("/")] = expr()
+    return result
+
+
+def same_function(a, b):
+    names = sorted(set(re_names(a)) | set(re_names(b)))
+    for bits in range(1 << len(names)):
+        env = {n: bool(bits >> i & 1) for i, n in enumerate(names)}
+        if eval_tree(a, env) != eval_tree(b, env):
+            return False
+    return True
+
+
+def re_names(t):
+    if isinstance(t, str):
+        return [t]
+    return [n for a in t[1:] for n in re_names(a)]
+
+
 def tre_text(desc):
     # The six header items: 85 from the description, 86 to 90 empty.
     return desc.replace("items2\n", "item 86\nitem 87\nitem 88\nitem 89\nitem 90\n")
@@ -121,7 +273,7 @@ class ChainTest(unittest.TestCase):
             shutil.copy2(os.path.join(STANDINS, name), os.path.join(self.k, "EXE", name))
         self.work = os.path.join(self.top, "work")
         os.makedirs(self.work)
-        for base, desc in DESIGNS.items():
+        for base, desc in list(DESIGNS.items()) + list(MERGE_DESIGNS.items()):
             with open(os.path.join(self.work, base + ".desc"), "w") as f:
                 f.write(tre_text(desc))
             subprocess.run([TRE_FIXTURE, os.path.join(self.work, base + ".desc"),
@@ -203,6 +355,77 @@ class ChainTest(unittest.TestCase):
         self.assertEqual(log[3][1:], ["42"])
         self.assertFalse(self.exists(self.k, "ZLMJOIN.SWP"))
         self.assertFalse(self.exists(self.work, "KAVRIN2.TRE"))
+
+    def test_merge_session(self):
+        s = self.start("-f 9 -o M.ZLM")
+        s.wait_for("Get next input file")
+        self.pick(s, "P.ZLM")
+        s.wait_for("Input File P.ZLM")
+        s.keys("m")  # Merge files: no conflicts
+        s.wait_for("Files Combined   1")
+        s.keys("Enter")
+        self.pick(s, "R.ZLM")
+        scr = s.wait_for("Input File R.ZLM")
+        self.assertRegex(scr, r"Pins/Nodes\s+1")
+        # Resolve: A is identical, so BIND instead of the proposed rename.
+        s.keys("Right", "Right", "Enter")
+        scr = s.wait_for("CONFLICT RESOLUTION")
+        self.assertIn("RENAME INPUT    A_001", scr)
+        s.keys("F2", "Home", "Enter", "Enter")
+        s.wait_for("BIND -- pin definitions are identical")
+        s.keys("F10")
+        s.wait_for("Pins bound: 1")
+        s.keys("Right")  # the key that ends the wait moves on the bar
+        s.keys("Left", "Down", "Enter")  # Bind pins/nodes
+        s.wait_for(" BIND ")
+        s.keys("Down", "=B", "Enter", "=Y", "Enter", "Enter")  # under the A bind
+        s.wait_for("BIND            B")
+        s.keys("F10")
+        s.wait_for("Pins/Nodes    0")
+        s.keys("Left", "Left", "m")  # FILES, Merge files
+        s.wait_for("Files Combined   2")
+        # The pin list editor: blank SPARE's name (the seventh row).
+        s.keys("Right", "Right", "e")
+        s.wait_for(" PIN/NODE ")
+        s.keys(*(["Enter"] * 8))
+        s.keys(*(["Down"] * 6))
+        s.keys("Enter", "Enter", "=" + " " * 15, "Enter", "F10")
+        scr = s.wait_for("Floating           2")
+        # View the output buffer, then Save.
+        s.keys("Left", "v")
+        scr = s.wait_for("EQUATIONS")
+        self.assertIn("Z = A * /X", scr)
+        s.keys("Escape")
+        self.assertFalse(self.exists(self.k, "ZLMJOIN.TMP"))
+        s.keys("Left", "s")
+        out = os.path.join(self.work, "M.ZLM")
+        end = time.time() + 5
+        while not os.path.exists(out) and time.time() < end:
+            time.sleep(0.05)
+        with open(out) as f:
+            merged = f.read()
+        with open(os.path.join(GOLDEN, "merge-M.ZLM")) as g:
+            self.assertEqual(merged, g.read())
+        equations = merged_equations(merged)
+        self.assertEqual(sorted(equations), sorted(MERGE_SOURCES))
+        for target, source in MERGE_SOURCES.items():
+            self.assertTrue(same_function(equations[target], sexpr(source)), target)
+        # Edit a file: a new name is allowed; the editor gets it.
+        s.keys("Right", "e")
+        s.wait_for("*.zlm")
+        s.keys("=NEW.ZLM", "Enter")
+        end = time.time() + 5
+        while len(self.log()) < 3 and time.time() < end:
+            time.sleep(0.05)
+        self.assertEqual(self.log()[2][1:], ["NEW.ZLM"])
+        self.assertTrue(self.log()[2][0].endswith("/EXE/ED.EXE"))
+        s.wait_for("EDITOR")
+        s.keys("Escape")
+        scr = s.wait_for("Are You Sure? Y/N")
+        self.assertNotIn("WARNING", scr)
+        s.keys("Y", "Enter")
+        self.assertEqual(s.exit_code(), 0)
+        self.assertEqual(self.log()[-1][1:], ["9"])
 
     def quit_after_one_pick(self, args):
         s = self.start(args)
