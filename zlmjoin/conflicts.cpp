@@ -110,7 +110,8 @@ void detect_conflicts(zj_state& s) {
             c->b = i;
             c->state = bits == 0x80 ? 2 : 4;
             list_insert(s.conflicts, c);
-            rename_unique(s, i);
+            // No free name: the resolution dialog wants one typed.
+            if (!rename_unique(s, i)) c->mark = 1;
             ++s.m1.pins_nodes;
         }
     }

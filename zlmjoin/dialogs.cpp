@@ -72,12 +72,17 @@ int resolve_row(zj_state& s, item* c, const std::string& action, std::string& su
     case 2:
     case 4: {
         if (previous % 2) {
-            if (!rename_unique(s, in)) return 43;
+            if (!rename_unique(s, in)) {
+                c->mark = 1;
+                return 43;
+            }
             substitute = get_name_str(in, view_new);
             pin_discard(in);
         }
         const std::string name = trim_blanks(substitute);
         if (!valid_pin_name(name)) return 46;
+        // Detection found no free name for this pin: a free one must be typed.
+        if (c->mark && equal_blind(name, in->pin->name_read)) return 43;
         if (equal_blind(name, in->pin->name_read)) return 34;
         if (input_name_taken(s, in, name)) return 43;
         pin_rename(in, name);
