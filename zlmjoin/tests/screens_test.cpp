@@ -119,4 +119,36 @@ TEST_F(screens, HelpKeyZeroAndNoHelpFile) {
     EXPECT_EQ(h.text(1).find("<F1>"), std::string::npos);
 }
 
+TEST_F(screens, CombinedFilesList) {
+    tw::headless h("l Esc Enter l Esc");
+    zj_screen z(s);
+    z.build();
+    // None yet: message 33.
+    EXPECT_THROW(z.main_loop(), tw::keys_exhausted);
+    EXPECT_NE(h.text_at(1, 24).find("No files have been combined yet"), std::string::npos);
+    add_combined(s, "FIRST.ZLM");
+    add_combined(s, "SECOND.ZLM");
+    tw::headless h2("l Esc");
+    zj_screen z2(s);
+    z2.build();
+    EXPECT_THROW(z2.main_loop(), tw::keys_exhausted);
+    EXPECT_NE(h2.text_at(1, 7).find("FIRST.ZLM"), std::string::npos);
+    EXPECT_NE(h2.text_at(1, 8).find("SECOND.ZLM"), std::string::npos);
+    EXPECT_NE(h2.text_at(1, 24).find("Files combined into the output design"), std::string::npos);
+}
+
+TEST_F(screens, OptionsFormAndTemplateBox) {
+    // SETUP is the fourth title: Left from FILES. Options: F2 on the sort
+    // order and the fourth text; Y for float pins; accept. Then the
+    // template box: a new template.
+    tw::headless h("Left Enter F2 End Enter Enter \"y\" Enter Enter Enter Down Enter \"#$$         \" Enter");
+    zj_screen z(s);
+    z.build();
+    EXPECT_THROW(z.main_loop(), tw::keys_exhausted);
+    EXPECT_EQ(s.sort_order, 4);
+    EXPECT_EQ(s.float_pins, 2);
+    EXPECT_EQ(s.reuse_inputs, 1);
+    EXPECT_EQ(s.name_template, "#$$");
+}
+
 } // namespace
