@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -83,19 +84,22 @@ void install_handlers() {
     g_old_terminate = std::set_terminate(on_terminate);
 }
 
+constexpr int g_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+struct sigaction g_old_actions[std::size(g_signals)];
+
+// The kit's handlers replace the program's own while the kit holds the
+// terminal; end() puts those back.
 void arm_signals() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
-        ::sigaction(sig, &sa, nullptr);
+    for (std::size_t i = 0; i < std::size(g_signals); ++i) ::sigaction(g_signals[i], &sa, &g_old_actions[i]);
 }
 
 void disarm_signals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
-        ::signal(sig, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(g_signals); ++i) ::sigaction(g_signals[i], &g_old_actions[i], nullptr);
 }
 
 const char* program_name() {
@@ -138,7 +142,7 @@ int map_function_key(int k) {
 int map_char(wint_t wc, bool utf8) {
     if (wc == 127) return key::backspace;
     if (wc < 128) return static_cast<int>(wc);
-    if (!utf8) return wc < 256 ? key::other : key::other;
+    if (!utf8) return key::other;  // a byte of some other character set
     for (int c = 128; c < 256; ++c)
         if (pc_to_unicode(static_cast<unsigned char>(c)) == static_cast<char32_t>(wc)) return c;
     return key::other;
@@ -193,11 +197,14 @@ curses_backend::curses_backend() {
     ::scrollok(stdscr, FALSE);
     bind_string("kHOM5", "\033[1;5H", code_ctrl_home);
     bind_string("kEND5", "\033[1;5F", code_ctrl_end);
-    if (kit().set.colour && ::has_colors() && ::start_color() == OK && COLOR_PAIRS >= 65) {
+    // Pair bg * 8 + fg for every PC colour combination but black on black,
+    // which stays pair 0 (so 64 pairs are enough, as TERM=screen has).
+    if (kit().set.colour && ::has_colors() && ::start_color() == OK && COLOR_PAIRS >= 64) {
         static const short pc_colour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
         for (short bg = 0; bg < 8; ++bg)
-            for (short fg = 0; fg < 8; ++fg) ::init_pair(static_cast<short>(1 + bg * 8 + fg), pc_colour[fg], pc_colour[bg]);
+            for (short fg = 0; fg < 8; ++fg)
+                if (bg || fg) ::init_pair(static_cast<short>(bg * 8 + fg), pc_colour[fg], pc_colour[bg]);
         colour = true;
     }
     g_restore_len = 0;
@@ -223,7 +230,7 @@ attr_t curses_backend::attrs_for(int a, short& pair) const {
     attr_t at = A_NORMAL;
     pair = 0;
     if (colour && kit().set.colour) {
-        pair = static_cast<short>(1 + bg * 8 + fg);
+        pair = static_cast<short>(bg * 8 + fg);
         if (a & 8) at |= A_BOLD;
     } else {
         if (bg != 0) at |= A_REVERSE;
@@ -301,11 +308,10 @@ read_result curses_backend::take(bool& hup) {
         int r = ::wget_wch(stdscr, &wc);
         if (r == ERR) return {};
         if (r == KEY_CODE_YES && wc == KEY_RESIZE) {
-            bool was_small = small;
             small = !fits();
             if (small) {
                 show_too_small();
-            } else if (was_small || true) {
+            } else {
                 std::vector<cell> keep = last;
                 std::fill(last.begin(), last.end(), cell{0, 0});
                 ::clearok(curscr, TRUE);

@@ -56,11 +56,6 @@ std::size_t first_var(const std::string& pic) {
         if (variable(pic[i])) return i;
     return 0;
 }
-std::size_t last_var(const std::string& pic) {
-    for (std::size_t i = pic.size(); i > 0; --i)
-        if (variable(pic[i - 1])) return i - 1;
-    return 0;
-}
 bool enterable(const field& f) { return !f.has(fopt::skip) && !f.has(fopt::display); }
 
 struct current_form_guard {
@@ -408,7 +403,7 @@ bool form::move_to(move how) {
     if (!steered && noop) return false;
     if (steered) {
         leave.reset();
-        if (ev.target < 0 || ev.target >= static_cast<int>(fields.size()) || (tbl && ev.target_row < 0)) {
+        if (ev.target < 0 || ev.target >= static_cast<int>(fields.size())) {
             // steered off the form
             const bool upward = how == move::prev || how == move::up || how == move::page_up || how == move::leave_up;
             pending_end = !tbl ? form_end::accepted : (upward ? form_end::left_up : form_end::left_down);
@@ -521,7 +516,10 @@ form_end form::read() {
             else
                 status(f.status);
             int r = f.row + (table() ? (row_ - top_) * row_height() : 0);
-            std::size_t pos = std::min(edit_pos, f.width() ? f.width() - 1 : 0);
+            // past the last place of a full field the cursor stands right
+            // after it, when the window has room there
+            std::size_t pos = std::min(edit_pos, f.width());
+            if (pos == f.width() && pos > 0 && f.value_col + static_cast<int>(pos) >= win->cols()) --pos;
             win->cursor(r, f.value_col + static_cast<int>(pos));
         }
         int k = get_key();
@@ -543,46 +541,40 @@ move fk_edit(form& f, int k) {
     if (f.fields.empty()) return move::none;
     field& fl = f.fields[static_cast<std::size_t>(f.current())];
     const std::string& pic = fl.picture;
-    if (pic.empty()) return move::none;
+    // The variable places of the picture; the cursor is an index into
+    // them, n standing past the last one (a full field).
+    std::vector<std::size_t> vars;
+    for (std::size_t i = 0; i < pic.size(); ++i)
+        if (variable(pic[i])) vars.push_back(i);
+    const std::size_t n = vars.size();
+    if (n == 0) return move::none;
     std::string v = f.raw(f.current_row(), f.current());
-    std::size_t first = first_var(pic), last = last_var(pic);
-    std::size_t& pos = f.edit_pos;
-    if (pos < first) pos = first;
-    if (pos > last) pos = last;
-    auto next_pos = [&](std::size_t p) {
-        for (std::size_t i = p + 1; i <= last; ++i)
-            if (variable(pic[i])) return i;
-        return p;
+    std::size_t ci = 0;
+    while (ci < n && vars[ci] < f.edit_pos) ++ci;
+    auto done = [&](bool changed) {
+        f.edit_pos = ci < n ? vars[ci] : pic.size();
+        if (changed) {
+            if (f.table())
+                f.set(f.current_row(), f.current(), v);
+            else
+                f.set(f.current(), v);
+        }
+        return move::none;
     };
-    auto prev_pos = [&](std::size_t p) {
-        for (std::size_t i = p; i > first;)
-            if (variable(pic[--i])) return i;
-        return p;
-    };
-    // the variable positions from p on, for shifting
-    auto shift_left = [&](std::size_t p) {
-        std::size_t cur = p;
-        for (std::size_t n = next_pos(cur); n != cur; cur = n, n = next_pos(cur)) v[cur] = v[n];
-        v[cur] = ' ';
-    };
-    auto store = [&] {
-        if (f.table())
-            f.set(f.current_row(), f.current(), v);
-        else
-            f.set(f.current(), v);
+    auto at = [&](std::size_t i) -> char& { return v[vars[i]]; };
+    auto delete_at = [&](std::size_t i) {
+        for (std::size_t j = i; j + 1 < n; ++j) at(j) = at(j + 1);
+        at(n - 1) = ' ';
     };
     switch (k) {
-    case key::left: pos = prev_pos(pos); return move::none;
-    case key::right: pos = next_pos(pos); return move::none;
-    case key::home: pos = first; return move::none;
-    case key::end: {
-        std::size_t e = first;
-        for (std::size_t i = first; i <= last; ++i)
-            if (variable(pic[i]) && v[i] != ' ') e = next_pos(i);
-        pos = e;
-        return move::none;
-    }
-    case key::ins: f.insert = !f.insert; return move::none;
+    case key::left: if (ci > 0) --ci; return done(false);
+    case key::right: if (ci < n) ++ci; return done(false);
+    case key::home: ci = 0; return done(false);
+    case key::end:
+        ci = n;
+        while (ci > 0 && at(ci - 1) == ' ') --ci;
+        return done(false);
+    case key::ins: f.insert = !f.insert; return done(false);
     default: break;
     }
     const bool editing = k == key::del || k == key::backspace || (k >= 32 && k <= 255);
@@ -593,45 +585,35 @@ move fk_edit(form& f, int k) {
         return move::none;
     }
     if (k == key::del) {
-        shift_left(pos);
-        store();
-        return move::none;
+        if (ci < n) delete_at(ci);
+        return done(true);
     }
     if (k == key::backspace) {
-        if (pos == first && !(pos == last && v[pos] != ' ')) return move::none;
-        std::size_t p = prev_pos(pos);
-        if (p == pos) return move::none;
-        pos = p;
-        shift_left(pos);
-        store();
-        return move::none;
+        if (ci == 0) return done(false);
+        delete_at(--ci);
+        return done(true);
     }
     unsigned char c = static_cast<unsigned char>(k);
-    char p = pic[pos];
+    if (ci == n) {  // the field is full: no move on, a bell
+        bell();
+        return done(false);
+    }
+    char p = pic[vars[ci]];
     bool ok = p == 'X' || p == '!' || (p == '9' && std::isdigit(c)) || (p == 'A' && (is_letter(c) || c == ' '));
     if (!ok) {
         bell();
-        return move::none;
+        return done(false);
     }
     if (p == '!') c = static_cast<unsigned char>(std::toupper(c));
     if (f.insert) {
-        // the last variable position must be free to shift into
-        if (v[last] != ' ' && pos != last) {
+        if (at(n - 1) != ' ') {  // nothing may be pushed out
             bell();
-            return move::none;
+            return done(false);
         }
-        std::size_t cur = last;
-        while (cur != pos) {
-            std::size_t pr = prev_pos(cur);
-            v[cur] = v[pr];
-            if (pr == cur) break;
-            cur = pr;
-        }
+        for (std::size_t j = n - 1; j > ci; --j) at(j) = at(j - 1);
     }
-    v[pos] = static_cast<char>(c);
-    store();
-    pos = next_pos(pos);
-    return move::none;
+    at(ci++) = static_cast<char>(c);
+    return done(true);
 }
 
 // ---------------------------------------------------------------- pick lists
@@ -773,7 +755,7 @@ move fk_help(form& f, int) {
 
 // ---------------------------------------------------------------- answers
 
-char answer_box(const answer_box_spec& s) {
+char answer_box(const answer_box_layout& s) {
     trace_scope t("answer_box");
     window w(s.row, s.col, s.height, s.width, s.frame, s.attr, s.title);
     w.show();
@@ -809,7 +791,7 @@ char answer_line(std::string_view question, char preset) {
     a.col = 0;
     a.prompt = std::string(question);
     a.value_col = static_cast<int>(std::min<std::size_t>(question.size() + 1, static_cast<std::size_t>(ml.width() - 1)));
-    a.picture = "A";
+    a.picture.assign(1, 'A');
     a.value_attr = ml.attr();
     f.active_attr = ml.attr();
     f.fields.push_back(a);

@@ -269,7 +269,7 @@ std::string current_help();
 
 // The one-character answer box: a bordered, titled window with text lines
 // and a prompt, and a one-letter answer (picture " A ") preset to `preset`.
-struct answer_box_spec {
+struct answer_box_layout {
     int row = 10, col = 20, height = 5, width = 35;
     std::string title;
     std::vector<text_item> lines;   // interior places
@@ -284,7 +284,7 @@ struct answer_box_spec {
 };
 // Returns the answer letter as typed (F10 or Enter takes it; Esc gives the
 // preset).
-char answer_box(const answer_box_spec& spec);
+char answer_box(const answer_box_layout& layout);
 // The same on the message line: the question, "? [Y/N]" is the caller's,
 // and a one-letter answer after it.
 char answer_line(std::string_view question, char preset = 'N');

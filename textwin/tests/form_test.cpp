@@ -52,11 +52,17 @@ TEST(LineEditor, PicturesAndEditingKeys) {
         {"XXXXX", "abc", "Home Del F10", "bc   "},
         {"XXXXX", "abc", "Home Right Right Left Del F10", "ac   "},
         {"99/99/99", "12/26/26", "End BS BS F10", "12/26/  "},
-        {"XXX", "abc", "End y F10", "aby"},                // the cursor stays on a full field's last place
+        {"XXX", "abc", "End y F10", "abc"},                // full: refused, no move on
+        {"XXX", "", "\"abcd\" F10", "abc"},
+        {"XXX", "", "\"abc\" BS BS \"x\" F10", "ax "},      // Backspace from past the end
+        {"XXXXX", "a c", "Home Right Ins b F10", "ab c "},
+        {"XXXXX", "abc", "End Left Left BS F10", "bc   "},
     };
     for (const auto& c : cases) EXPECT_EQ(typed(c.picture, c.start, c.script), c.value) << c.script;
     int bells = 0;
     typed("999", "", "\"x\" F10", &bells);
+    EXPECT_EQ(bells, 1);
+    typed("XX", "", "\"abc\" F10", &bells);
     EXPECT_EQ(bells, 1);
 }
 
@@ -380,6 +386,19 @@ TEST(Table, AHookTurnsUpOnTheFirstRowIntoLeavingUpward) {
     EXPECT_EQ(t.h.keys_left(), 0);
 }
 
+TEST(Table, AHookSteersTheLastMoveBackIntoTheTable) {
+    // moving on from the last field of the last row would leave downward;
+    // the exit hook sends the cursor to column 1 of the same row instead
+    table t("PgDn PgDn Tab Tab F10");
+    tw::form_keys().bind(tw::key::pgdn, tw::fk_page_down);
+    t.f.fields[1].on_exit = [](tw::field_event& ev) {
+        if (ev.target_row < 0) ev.target = 0;
+    };
+    EXPECT_EQ(t.f.read(), tw::form_end::accepted);
+    EXPECT_EQ(t.f.current_row(), 5);
+    EXPECT_EQ(t.f.current(), 0);
+}
+
 TEST(Table, PickListsRowByRow) {
     table t("F2 Down Enter Down F2 Enter Down F2 Enter F10");
     t.f.fields[0].list.items = {"PLN"};
@@ -400,7 +419,7 @@ TEST(Answer, PresetTypedAndEsc) {
     } cases[] = {{"Enter", 'N'}, {"y Enter", 'y'}, {"Y F10", 'Y'}, {"y Esc", 'N'}, {"1 Enter", 'N'}};
     for (const auto& c : cases) {
         tw::headless h(c.script);
-        tw::answer_box_spec s;
+        tw::answer_box_layout s;
         s.title = " Abort! ";
         s.status = "Quitting 'New Design File' option.";
         EXPECT_EQ(tw::answer_box(s), c.answer) << c.script;
@@ -410,6 +429,22 @@ TEST(Answer, PresetTypedAndEsc) {
         EXPECT_EQ(h.text_at(0, 13), std::string(20, ' ') + "│    Are You Sure? Y/N  N" + std::string(9, ' ') + "│");
         EXPECT_EQ(h.text_at(0, 24), "Quitting 'New Design File' option.");
         EXPECT_EQ(h.text(13), "");
+    }
+}
+
+TEST(Answer, OnTheMessageLine) {
+    struct {
+        const char* script;
+        char answer;
+    } cases[] = {{"Enter", 'N'}, {"y Enter", 'y'}, {"Esc", 'N'}};
+    for (const auto& c : cases) {
+        tw::headless h(c.script);
+        tw::window under(20, 0, 5, 80, tw::border::single);
+        under.show();
+        EXPECT_EQ(tw::answer_line("Merge anyway? [Y/N]"), c.answer) << c.script;
+        EXPECT_EQ(h.text_at(0, 24), "Merge anyway? [Y/N] N");
+        EXPECT_EQ(h.attr_at(0, 24, 20), 0x70);
+        EXPECT_EQ(h.text(24).substr(0, 3), "└");  // the line gone afterwards
     }
 }
 

@@ -4,8 +4,10 @@
 Under TERM=tmux-256color and TERM=screen (which has no kHOM5, so Ctrl-Home
 comes through the kit's own binding) the demo's screens are checked while
 keys are sent, its printed values at the end, and the terminal modes
-(stty -g) before and after: after a normal end, after SIGTERM, after an
-exec, and with a 79x24 terminal, which the demo refuses with a message.
+(stty -g) before and after: after a normal end, exit(), an uncaught
+exception, SIGTERM (SIGINT, SIGHUP, SIGQUIT, SIGSEGV once), an exec, and
+with a 79x24 terminal, which the demo refuses with a message. A terminal
+made smaller while it runs, and one without colours (vt100), too.
 """
 import datetime
 import os
@@ -59,6 +61,10 @@ class Pane:
 
     def screen(self):
         return [l.rstrip() for l in self.tmux("capture-pane", "-p").split("\n")]
+
+    def styled(self):
+        """The pane with its colours as escape sequences (tmux's own form)."""
+        return self.tmux("capture-pane", "-e", "-p").split("\n")
 
     def row(self, r):
         s = self.screen()
@@ -117,14 +123,26 @@ def normal_run(term):
         p.keys("C-c")  # raw mode: a key (3), not a signal
         time.sleep(0.2)
         p.wait(lambda s: s[24] == "Fill in the form", "the item's prompt on the bottom line")
+        # attribute 0x70 is black on white, the hot-key mark 6 brown (yellow)
+        styled = p.styled()
+        check("\x1b[30m\x1b[47mForm    " in styled[3], "%s: the current item in black on white: %r" % (term, styled[3]))
+        check("\x1b[33mE" in styled[4], "%s: the hot-key mark in brown: %r" % (term, styled[4]))
         p.keys("Enter")
         p.wait_row(4, "╔════════════════════ Entry ═════════════════════╗", "the form's window")
         p.wait_row(24, "Name of the design, upper case.", "the field's status")
-        p.text("abc")
-        p.wait_row(6, "║└║  Name    ABC", "'!' shows upper case")
+        p.text("abcd")
+        p.keys("BSpace")
+        p.wait_row(6, "║└║  Name    ABC ", "'!' shows upper case, Backspace (127) erases")
+        p.keys("Home", "DC", "End")
+        p.text("x")
+        p.wait_row(6, "║└║  Name    BCX ", "Home, Del and End on the terminal")
         p.keys("Enter")
         p.text("1x2")
         p.wait_row(7, "║ ║  Count   12 ", "'9' takes digits only")
+        p.keys("BTab")
+        p.wait_row(24, "Name of the design, upper case.", "Shift-Tab back to Name")
+        p.keys("Tab")
+        p.wait_row(24, "A number.", "Tab on to Count")
         today = datetime.date.today().strftime("%m/%d/%y")
         p.wait_row(8, "║ ║  Date    " + today, "the date preset to today")
         p.keys("Enter", "Enter")
@@ -156,7 +174,7 @@ def normal_run(term):
         out = p.file("out")
         rc = p.file("rc")
         check(rc is not None and rc.strip() == "0", "%s: exit code %r" % (term, rc))
-        want = ("ending=accepted\nname=ABC\ncount=12\ndate=%s\nkind=NODE\n"
+        want = ("ending=accepted\nname=BCX\ncount=12\ndate=%s\nkind=NODE\n"
                 "row 1=clk,1\nrow 2=D0,2\nrow 6=q7,\n" % today)
         check(out == want, "%s: printed values %r" % (term, out))
         p.modes_kept("a normal end")
@@ -164,7 +182,7 @@ def normal_run(term):
         p.close()
 
 
-def sigterm_run(term):
+def signal_run(term, sig=signal.SIGTERM):
     p = Pane(term)
     try:
         p.start("--pidfile pid")
@@ -172,10 +190,10 @@ def sigterm_run(term):
         p.keys("Enter")
         p.wait_row(4, "Entry", "the form")
         pid = int(p.file("pid"))
-        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, sig)
         rc = p.file("rc")
-        check(rc is not None and rc.strip() == str(128 + signal.SIGTERM), "%s: SIGTERM exit status %r" % (term, rc))
-        p.modes_kept("SIGTERM")
+        check(rc is not None and rc.strip() == str(128 + sig), "%s: %s exit status %r" % (term, sig.name, rc))
+        p.modes_kept(sig.name)
     finally:
         p.close()
 
@@ -217,6 +235,22 @@ def leave_run(term, how, status):
         p.close()
 
 
+def mono_run(term):
+    """A terminal without colours: attributes as reverse and bold."""
+    p = Pane(term)
+    try:
+        p.start("")
+        p.wait_row(3, "║│Form    │", "the menu")
+        styled = p.styled()
+        check("\x1b[7mForm    " in styled[3], "%s: the current item in reverse: %r" % (term, styled[3]))
+        p.keys("End", "Enter")
+        rc = p.file("rc")
+        check(rc is not None and rc.strip() == "0", "%s: exit code %r" % (term, rc))
+        p.modes_kept("a normal end")
+    finally:
+        p.close()
+
+
 def small_run(term):
     p = Pane(term, 79, 24)
     try:
@@ -238,11 +272,14 @@ def main():
         return 1
     for term in ("tmux-256color", "screen"):
         normal_run(term)
-        sigterm_run(term)
+        signal_run(term)
         exec_run(term)
         small_run(term)
         leave_run(term, "--exit", 3)
         leave_run(term, "--throw", 128 + signal.SIGABRT)
+    mono_run("vt100")
+    for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGSEGV):
+        signal_run("tmux-256color", sig)
     print("%d passed, %d failed" % (RUNS - len(FAILS) if len(FAILS) <= RUNS else 0, len(FAILS)))
     return 1 if FAILS else 0
 
