@@ -262,7 +262,7 @@ void zj_screen::main_loop() {
 }
 
 int zj_screen::confirm_quit() {
-    tw::answer_box_spec b;
+    tw::answer_box_layout b;
     b.row = 10;
     b.col = 20;
     b.width = 37;
