@@ -36,6 +36,11 @@ bool valid_pin_name(const std::string& name) {
     return true;
 }
 
+int conflict_pair(const item* c) {
+    if (c->code == 1 || c->code == 3 || c->code == 5) return c->code;
+    return c->state % 2 ? c->state : c->state - 1;
+}
+
 const char* conflict_action(int state) {
     switch (state) {
     case 1: case 3: case 5: return "BIND";
@@ -58,7 +63,7 @@ bool input_name_taken(const zj_state& s, const item* self, const std::string& na
 
 int resolve_row(zj_state& s, item* c, const std::string& action, std::string& substitute) {
     const int previous = c->state;
-    const int pair_first = previous % 2 ? previous : previous - 1; // 1, 3 or 5
+    const int pair_first = conflict_pair(c);
     int found = 0;
     if (equal_blind(trim_blanks(action), conflict_action(pair_first)))
         found = pair_first;
@@ -235,19 +240,14 @@ void resolve_screen(zj_state& s, zj_ui& ui) {
         resolve_info(s, rows[static_cast<std::size_t>(r)], lines);
         d.info(lines);
     };
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        fill(r);
-        const item* c = rows[static_cast<std::size_t>(r)];
-        const int first = c->state % 2 ? c->state : c->state - 1;
-        (void)first;
-    }
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) fill(r);
     // The ACTION field offers the two texts of the row's pair.
-    f.fields[2].list.items = {"BIND", "RENAME INPUT", "WILDCARD"};
-    f.fields[2].on_entry = [&](tw::field_event& ev) {
-        const item* c = rows[static_cast<std::size_t>(ev.row)];
-        const int first = c->state % 2 ? c->state : c->state - 1;
-        ev.f.fields[2].list.items = {conflict_action(first), conflict_action(first + 1)};
+    auto pair_list = [&](int r) {
+        const int first = conflict_pair(rows[static_cast<std::size_t>(r)]);
+        return std::vector<std::string>{conflict_action(first), conflict_action(first + 1)};
     };
+    f.fields[2].list.items = pair_list(0);
+    f.fields[2].on_entry = [&](tw::field_event& ev) { ev.f.fields[2].list.items = pair_list(ev.row); };
     tw::check_fn check = [&](tw::field_event& ev) {
         item* c = rows[static_cast<std::size_t>(ev.row)];
         std::string sub = ev.value(3);

@@ -15,6 +15,8 @@ std::string change_note(const item* in);
 // A new name: 1 to 14 of A-Z, a-z, '_', '[', ']', 0-9.
 bool valid_pin_name(const std::string& name);
 
+// The first state of a conflict's pair of choices (1, 3 or 5).
+int conflict_pair(const item* conflict);
 // The action texts of a conflict state.
 const char* conflict_action(int state);
 

@@ -77,6 +77,7 @@ TEST_F(dialog, RowValidation) {
         {"BIND", "", 0, 3, "CLK", "CLK"},                       // takes the output pin's attributes
         {"RENAME INPUT", "", 0, 4, "clk_002", "clk_002"},      // from a bind: a fresh name
         {"WILDCARD", "", 0, 0, "clk", ""},                     // not of this pair
+        {"RENAME INPUT", "CLK2", 0, 4, "CLK2", "CLK2"},        // the pair is kept after that
     };
     for (auto& k : cases) {
         std::string sub = k.substitute;
@@ -84,7 +85,6 @@ TEST_F(dialog, RowValidation) {
         EXPECT_EQ(c->state, k.state) << k.action;
         EXPECT_EQ(get_name_str(i, view_effective), k.effective) << k.action;
         EXPECT_EQ(sub, k.sub_after) << k.action;
-        if (k.state == 0) c->state = 4;
     }
     std::string sub;
     ASSERT_EQ(resolve_row(s, c, "BIND", sub), 0);
