@@ -109,8 +109,10 @@ void detect_conflicts(zj_state& s) {
             c->a = o;
             c->b = i;
             c->state = bits == 0x80 ? 2 : 4;
+            c->code = static_cast<std::int16_t>(c->state - 1); // the pair of choices
             list_insert(s.conflicts, c);
-            rename_unique(s, i);
+            // No free name: the resolution dialog wants one typed.
+            if (!rename_unique(s, i)) c->mark = 1;
             ++s.m1.pins_nodes;
         }
     }
@@ -122,6 +124,7 @@ void detect_conflicts(zj_state& s) {
             c->a = o;
             c->b = i;
             c->state = 6;
+            c->code = 5;
             list_insert(s.conflicts, c);
             conflict_init(c);
             ++s.m1.pins_nodes;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zlmjoin/conflicts.h"
+#include "zlmjoin/dialogs.h"
 
 namespace {
 
@@ -133,6 +134,13 @@ TEST_F(detect, RenameGivesUpWithoutNumber) {
     detect_conflicts(s);
     EXPECT_EQ(states(), "2");
     EXPECT_EQ(in->pin->changes & ch_name, 0); // no free name: none pending
+    // RENAME INPUT is refused with 43 until a free name is typed.
+    item* c = s.conflicts.first;
+    std::string sub = "FIXED";
+    EXPECT_EQ(resolve_row(s, c, "RENAME INPUT", sub), 43);
+    sub = "FREE";
+    EXPECT_EQ(resolve_row(s, c, "RENAME INPUT", sub), 0);
+    EXPECT_EQ(get_name_str(in, view_effective), "FREE");
 }
 
 TEST_F(detect, BoundPinsAreLeftAlone) {
