@@ -216,7 +216,10 @@ def rule_devices():
                                  cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
                        stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
                        options=[(10, -1)]))
-    d.append(small("26V12", stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
+    # 26V12: pin 9 feeds back in columns 10/11 (in place of pin 7); its
+    # bypass fuse at 96, its feedback fuse at 97.
+    d.append(small("26V12", inputs=SMALL_INPUTS[:5] + ((9, 11),),
+                   stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
     d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
     # 23S8: a buried register on node 11 (rows 9 and 10).
     d.append(small("23S8", rows=10, cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
