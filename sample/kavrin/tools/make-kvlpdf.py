@@ -206,9 +206,12 @@ def rule_devices():
                                    cell(8, 2, 6, (1 << 9) | (1 << 6), items=[9], rowcode=16, rowvalues=[5])],
                    stmts=pairs(1200, [(A0, 9), (A0 + 1, 8)])))
     grp = "4010 1 1 2 1 9 -1 -1"
+    # 29MA16 and 29M16: pin 9's clock fuse at 96, its latch select at 97;
+    # on 29M16 also its output-enable table word at 98.
     for n in ("29MA16", "29M16"):
-        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1],
-                       options=[(10, -1)]))
+        extra = [pairs(1220, [(A0 + 2, 9)])] if n == "29M16" else []
+        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp] + extra),
+                       clk=[1], options=[(10, -1)]))
     # 610 and 630: pin 9's clock row is row 1 (in place of an output enable),
     # its kind-12 fuse at 96; pin 8's kind-13 fuse at 97.
     for n in ("610", "630"):
