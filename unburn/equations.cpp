@@ -335,7 +335,7 @@ void write_equations() {
             }
             if (s8 && r.out_pin > l.pins && terms.empty() && zero && j + 1 == rows.size()) write = true;
             if (!write) continue;
-            mark_written(r.out_type);
+            if (!hidden) mark_written(r.out_type); // a hidden record writes no term
             terms.push_back(write_pterm(row));
             term_index.push_back(static_cast<int>(j));
             if (save_fb && e.feedback.size() < 30) e.feedback.push_back(row);

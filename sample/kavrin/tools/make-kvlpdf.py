@@ -206,9 +206,12 @@ def rule_devices():
                                    cell(8, 2, 6, (1 << 9) | (1 << 6), items=[9], rowcode=16, rowvalues=[5])],
                    stmts=pairs(1200, [(A0, 9), (A0 + 1, 8)])))
     grp = "4010 1 1 2 1 9 -1 -1"
+    # 29MA16 and 29M16: pin 9's clock fuse at 96, its latch select at 97;
+    # on 29M16 also its output-enable table word at 98.
     for n in ("29MA16", "29M16"):
-        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1],
-                       options=[(10, -1)]))
+        extra = [pairs(1220, [(A0 + 2, 9)])] if n == "29M16" else []
+        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp] + extra),
+                       clk=[1], options=[(10, -1)]))
     # 610 and 630: pin 9's clock row is row 1 (in place of an output enable),
     # its kind-12 fuse at 96; pin 8's kind-13 fuse at 97.
     for n in ("610", "630"):
@@ -216,7 +219,10 @@ def rule_devices():
                                  cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
                        stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
                        options=[(10, -1)]))
-    d.append(small("26V12", stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
+    # 26V12: pin 9 feeds back in columns 10/11 (in place of pin 7); its
+    # bypass fuse at 96, its feedback fuse at 97.
+    d.append(small("26V12", inputs=SMALL_INPUTS[:5] + ((9, 11),),
+                   stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
     d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
     # 23S8: a buried register on node 11 (rows 9 and 10).
     d.append(small("23S8", rows=10, cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
