@@ -62,7 +62,6 @@ std::string kit_error_text(int code) {
     case kerr::no_display: return "Field type has no display routine";
     case kerr::bad_item: return "Menu item out of range";
     case kerr::no_window: return "Form has no window";
-    case kerr::bad_place: return "Window or field out of place";
     case kerr::no_keys: return "Key input ended";
     default: return "Unknown kit error";
     }

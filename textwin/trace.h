@@ -31,7 +31,6 @@ inline constexpr int no_action = 61;      // a menu item without action
 inline constexpr int no_display = 62;     // a field type without display routine
 inline constexpr int bad_item = 64;       // a menu's first item out of range
 inline constexpr int no_window = 71;      // a form without window
-inline constexpr int bad_place = 80;      // a window or field outside its place
 inline constexpr int no_keys = 81;        // key input ended
 } // namespace kerr
 
