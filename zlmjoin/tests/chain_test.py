@@ -342,7 +342,14 @@ class ChainTest(unittest.TestCase):
         while not os.path.exists(out) and time.time() < end:
             time.sleep(0.05)
         with open(out) as f, open(os.path.join(GOLDEN, "chain-OUT.ZLM")) as g:
-            self.assertEqual(f.read(), g.read())
+            merged = f.read()
+            self.assertEqual(merged, g.read())
+        # C's A was renamed A_001 (the proposal left as it was).
+        sources = {"Q": "(* A (+ CLK A))", "R": "(/ A_001)"}
+        equations = merged_equations(merged)
+        self.assertEqual(sorted(equations), sorted(sources))
+        for target, source in sources.items():
+            self.assertTrue(same_function(equations[target], sexpr(source)), target)
         s.keys("Escape")  # the quit box
         s.wait_for("Are You Sure? Y/N")
         s.keys("Y", "Enter")
@@ -426,6 +433,8 @@ class ChainTest(unittest.TestCase):
         s.keys("Y", "Enter")
         self.assertEqual(s.exit_code(), 0)
         self.assertEqual(self.log()[-1][1:], ["9"])
+        self.assertFalse(self.exists(self.k, "ZLMJOIN.SWP"))
+        self.assertFalse(self.exists(self.work, "KAVRIN2.TRE"))
 
     def quit_after_one_pick(self, args):
         s = self.start(args)
