@@ -1,7 +1,8 @@
 # Fuzz targets: every reader of outside input has one, a source file that
 # defines LLVMFuzzerTestOneInput.
 #
-#   kavrin_add_fuzzer(<name> SOURCES <files> LIBS <libraries> SEEDS <dir>)
+#   kavrin_add_fuzzer(<name> SOURCES <files> LIBS <libraries> SEEDS <dir>
+#                     [DEFINITIONS <compile definitions>])
 #
 # In an ordinary test build each target is linked with a replay driver and
 # run over its seed files as a test (fuzz_replay.<name>), so the seeds and
@@ -32,11 +33,12 @@ endif()
 
 set_property(GLOBAL PROPERTY KAVRIN_FUZZERS "")
 function(kavrin_add_fuzzer name)
-  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KAVRIN_FUZZERS "${name}=${F_SEEDS}")
   if(KAVRIN_FUZZ_ACTIVE)
     add_executable(${name}_fuzz ${F_SOURCES})
     target_link_libraries(${name}_fuzz PRIVATE ${F_LIBS})
+    target_compile_definitions(${name}_fuzz PRIVATE ${F_DEFINITIONS})
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_dependencies(fuzz_all ${name}_fuzz)
@@ -45,6 +47,7 @@ function(kavrin_add_fuzzer name)
   elseif(BUILD_TESTING)
     add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/tools/fuzz_replay.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    target_compile_definitions(${name}_replay PRIVATE ${F_DEFINITIONS})
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_SEEDS})
   endif()
 endfunction()
