@@ -115,8 +115,10 @@ void write_default_trst(const std::string& next_name, int next_index) {
     const auto& r = L().recs;
     if (next_index >= 0) {
         const int pin = r[static_cast<std::size_t>(next_index)].out_pin;
+        // An enable that its fuse makes always on (term count -1) gives the
+        // signal no default enable of GND.
         for (std::size_t k = static_cast<std::size_t>(next_index); k < r.size() && r[k].out_pin == pin; ++k)
-            if (r[k].out_type == 't') e.signal_has_oe = true;
+            if (r[k].out_type == 't' && r[k].term_count >= 0) e.signal_has_oe = true;
     }
     e.prev_name = next_name;
 }
@@ -333,7 +335,7 @@ void write_equations() {
             }
             if (s8 && r.out_pin > l.pins && terms.empty() && zero && j + 1 == rows.size()) write = true;
             if (!write) continue;
-            mark_written(r.out_type);
+            if (!hidden) mark_written(r.out_type); // a hidden record writes no term
             terms.push_back(write_pterm(row));
             term_index.push_back(static_cast<int>(j));
             if (save_fb && e.feedback.size() < 30) e.feedback.push_back(row);

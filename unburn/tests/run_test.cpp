@@ -292,3 +292,19 @@ TEST(UnburnInstallation, MissingPieces) {
 }
 
 } // namespace
+
+namespace {
+
+// An output that cannot be closed (its partial file on a full device) ends
+// the run with 255 and leaves no output.
+TEST(UnburnOutputs, CloseFailureIs255) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    ub_dir d;
+    d.write("m.jed", jed_map("KVL16L8", "L0 1*\n"));
+    fs::create_symlink("/dev/full", d.dir / "m.pl2.$$$");
+    const ub_result r = d.run({"m.jed"});
+    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_FALSE(d.exists("m.pl2"));
+}
+
+} // namespace

@@ -198,20 +198,31 @@ def small_devices():
 def rule_devices():
     d = []
     d += mode_small("24V10")
-    d.append(small("24V10"))
+    # Without a mode: output-enable table words (kind 3) after the array.
+    d.append(small("24V10", stmts=pairs(1220, [(A0, 9), (A0 + 1, 8)])))
     # 22IP6: cells of both kinds of two-part output (flags 4 and 6), partners
     # of each other (flag 9).
     d.append(small("22IP6", cells=[cell(9, 2, 2, (1 << 11) | (1 << 6), items=[8], rowcode=16, rowvalues=[1]),
                                    cell(8, 2, 6, (1 << 9) | (1 << 6), items=[9], rowcode=16, rowvalues=[5])],
                    stmts=pairs(1200, [(A0, 9), (A0 + 1, 8)])))
     grp = "4010 1 1 2 1 9 -1 -1"
+    # 29MA16 and 29M16: pin 9's clock fuse at 96, its latch select at 97;
+    # on 29M16 also its output-enable table word at 98.
     for n in ("29MA16", "29M16"):
-        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp]), clk=[1],
-                       options=[(10, -1)]))
+        extra = [pairs(1220, [(A0 + 2, 9)])] if n == "29M16" else []
+        d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp] + extra),
+                       clk=[1], options=[(10, -1)]))
+    # 610 and 630: pin 9's clock row is row 1 (in place of an output enable),
+    # its kind-12 fuse at 96; pin 8's kind-13 fuse at 97.
     for n in ("610", "630"):
-        d.append(small(n, stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
+        d.append(small(n, cells=[cell(9, 3, 2, REG, rowcode=8, rowvalues=[1]),
+                                 cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
+                       stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
                        options=[(10, -1)]))
-    d.append(small("26V12", stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
+    # 26V12: pin 9 feeds back in columns 10/11 (in place of pin 7); its
+    # bypass fuse at 96, its feedback fuse at 97.
+    d.append(small("26V12", inputs=SMALL_INPUTS[:5] + ((9, 11),),
+                   stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
     d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
     # 23S8: a buried register on node 11 (rows 9 and 10).
     d.append(small("23S8", rows=10, cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
@@ -225,7 +236,9 @@ def rule_devices():
                        cells=[cell(9, 3, 2, REG | (1 << 15), rowcode=16, rowvalues=[1]),
                               cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
                        stmts=pairs(1210, [(320, 9)]), options=[(10, -1)]))
-    d.append(small("64R32", cells=[cell(9, 3, 2, REG), cell(8, 3, 6, REG)], clk=[1]))
+    # 64R32: its cell numbers on two lines; pin 9 has a combinatorial-feedback
+    # row (row 1, the row code's quotient).
+    d.append(small("64R32", cells=[cell(9, 3, 2, REG, rowcode=1000), cell(8, 3, 6, REG)], clk=[1]))
     # 20RA10: clock row 1 and reset row 2 on pin 9, its terms on rows 3 and 4.
     d.append(small("20RA10", cells=[cell(9, 2, 3, REG, rowcode=10, rowvalues=[1, 2]), cell(8, 3, 6, COMB)], clk=[1]))
     # Two select bits (option 17), the cells' indexes by flag 13, the select
