@@ -4,7 +4,9 @@ into fuse maps from the database description alone (unburnx/UNBURNX-format.md,
 section 4), laid out several ways, and turned back by unburnx.
 
 Devices: the four sample devices, and fixture devices of the VEXA210 rule
-(starting flags) and the VEXA120 rule (a layout repeated every 3020 fuses).
+(starting flags), the VEXA120 rule (a layout repeated every 3020 fuses) and
+the VEXA220 rule (two outputs to a group, a second run of architecture
+fuses past the block-offset divisor).
 The designs: switch selections; combinatorial, D, T and latched outputs
 (VEXA130: combinatorial and D); polarity; pin or buried outputs; output
 enables (VEXA100: either of two); clock choice (VEXA215: clock pin or clock
@@ -104,6 +106,22 @@ RULE_DEVICES = {
         ],
         groups=[34, 3054], codes={110: 0, 111: 1, 130: 2, 150: 3, 160: 4},
         start_flags=(0, 0)),
+    "VEXA220": dict(
+        pins=10, row=6, fuses=124, clocks=[1, 2], install="rules",
+        blocks=[
+            dict(first_fuse=4, first_row=0, oe=0, reset=1, preset=2,
+                 inputs=[([0, 1], [3, 9, 12, 13]), ([2, 3], [14, 15, 3, 9]), ([], [9])],
+                 outputs=[(5, 12, 3, 2), (6, 13, 5, 2)]),
+            dict(first_fuse=66, first_row=7, oe=7, reset=8, preset=9,
+                 inputs=[([62, 63], [3, 9, 12, 13]), ([64, 65], [14, 15, 3, 9]), ([], [9])],
+                 outputs=[(7, 14, 10, 2), (8, 15, 12, 2)]),
+        ],
+        # two outputs to a group of 16, the second nine on (without a
+        # polarity fuse); the second run of architecture fuses counts from
+        # its own start (the divisor, 62, lies before it)
+        out_codes=[(46, {110: 0, 111: 1, 130: 2, 150: 3, 160: 4}), (46, {110: 9, 111: 10, 150: 12, 160: 13}),
+                   (108, {110: 0, 111: 1, 130: 2, 150: 3, 160: 4}), (108, {110: 9, 111: 10, 150: 12, 160: 13})],
+        codes={110: 0, 111: 1, 130: 2, 150: 3, 160: 4}, start_flags=(0, 0)),
 }
 DEVICES.update(RULE_DEVICES)
 
@@ -208,8 +226,13 @@ def make_design(dev, rng):
             taker["terms"] = taker["terms"] + giver["terms"]
     # Architecture fuses, one group per output in ascending start row.
     for k, out in enumerate(design["outputs"]):
-        base = d["groups"][k] if "groups" in d else d["arch_base"] + d["group"] * k
-        codes = d["codes"]
+        if "out_codes" in d:
+            base, codes = d["out_codes"][k]
+            if 130 not in codes:
+                out["keep"] = False  # no polarity fuse: the bit stays clear
+        else:
+            base = d["groups"][k] if "groups" in d else d["arch_base"] + d["group"] * k
+            codes = d["codes"]
 
         def put(code, v):
             if code in codes:

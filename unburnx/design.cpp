@@ -307,16 +307,12 @@ struct pending_rows {
     std::vector<row_t> rows;
 };
 
-void write_record(out_rec& r, const out_rec* next, pending_rows& pending, long& block_start, std::uint8_t& last_block) {
+void write_record(out_rec& r, const out_rec* next, pending_rows& pending) {
     const bool v215 = is_215();
     const cpld_pterm_block* block = block_of(r.block_id);
     if (!block) return;
     const int length = dev().row_length;
     const bool y = !v215 && r.pin_type == 4 && !bit(r.sp_fuse1_flag, 6) && st(r) != 1;
-    if (r.block_id != last_block) {
-        last_block = r.block_id;
-        block_start = first_normal_address(*block);
-    }
     const bool suffixed = bit(r.sp_fuse1_flag, 0) && !bit(r.sp_fuse2_flag, 0) && r.out_type == 2;
     const std::string suffix = suffixed ? ".T " : "";
     const char* op = r.out_type == 2 ? ":=" : r.out_type == 3 ? "*=" : " =";
@@ -336,7 +332,6 @@ void write_record(out_rec& r, const out_rec* next, pending_rows& pending, long& 
         save_count = next->max_pterms;
     }
     const long s_addr = static_cast<long>(r.start_pterm - block->first_row) * length + static_cast<std::uint16_t>(block->first_fuse);
-    (void)block_start;
 
     int written = 0;
     bool vcc = false;
@@ -682,8 +677,6 @@ void write_equations() {
         if (r.written_pin != 0) kept.push_back(r);
     L = kept;
     pending_rows pending;
-    long block_start = 0;
-    std::uint8_t last_block = 255;
     const bool v215 = is_215();
     for (std::size_t i = 0; i < L.size(); ++i) {
         out_rec& r = L[i];
@@ -698,7 +691,7 @@ void write_equations() {
             next = &L[k];
             break;
         }
-        write_record(r, next, pending, block_start, last_block);
+        write_record(r, next, pending);
     }
     msg_newline();
 }

@@ -254,6 +254,46 @@ TEST(UnburnxSimulation, UnusedPinsReportedOnceAfterTheSegment) {
     EXPECT_TRUE(has(r.out, w8)) << r.out;
 }
 
+
+// Buried-node vectors by bank, worked out by hand on the golden VEXA100
+// map: bank 0 state i names node 12 + i (nodes 14, 15 and 17 belong to
+// pins 7, 8 and 10; pin 9's record is steered away). A pin of class O, D
+// or A stands for its node; a T vector of an N word names the node.
+TEST(UnburnxSimulation, BuriedNodeVectors) {
+    std::string map = fixture("vexa100.jed");
+    map.replace(map.find("\x03"), 1,
+                "V0001 B01U0XXXXXXX*\nV0002 B11XXXXXXXXX*\nV0003 T0LHXXXXXXXX*\nV0004 XXXXXXXXXXXX*\n"
+                "N0004 T0LHXXXXXXXX*\n\x03");
+    ux_dir d;
+    d.write("b.jed", map);
+    const ux_result r = d.run({"b.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string pl2 = d.read("b.pl2");
+    ASSERT_NE(pl2.find("SIMULATION"), std::string::npos) << pl2;
+    EXPECT_EQ(pl2.substr(pl2.find("SIMULATION")),
+              "SIMULATION\n\n;V0001 B01U0XXXXXXX*\nPRELOAD R7 O15 "
+              "\n\n;V0002 B11XXXXXXXXX*\n"
+              "\n\n;V0003 T0LHXXXXXXXX*\nTESTF /R7 O15 "
+              "\n\n;V0004 XXXXXXXXXXXX*"
+              "\n\n;N0004 T0LHXXXXXXXX*\nCHECK /R14 O15 ");
+}
+
+// On a VEXA2 device a plain vector's node index e becomes 2e - 1 up to
+// half the node count (2 on VEXA215), 2(e - 2) above it.
+TEST(UnburnxSimulation, Vexa2NodeNumbering) {
+    std::string map = fixture("vexa215.jed");
+    map.replace(map.find("\x03"), 1, "V0002 B0111XXXXXX*\n\x03");
+    ux_dir d;
+    d.write("b.jed", map);
+    const ux_result r = d.run({"b.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string pl2 = d.read("b.pl2");
+    // e = 1, 2, 3 become 1, 3, 2: nodes 12 (pin 5, R5), 14 and 13 (unused).
+    EXPECT_TRUE(has(pl2, "\n\n;V0002 B0111XXXXXX*\nPRELOAD R5   ")) << pl2;
+    EXPECT_TRUE(has(r.out, "use NODE 3,")) << r.out;
+    EXPECT_TRUE(has(r.out, "use NODE 4,")) << r.out;
+}
+
 // The rewrite against the test's own checksums.
 std::string hex4(unsigned v) {
     char b[8];
