@@ -669,12 +669,16 @@ int handoff_app::run() {
         std::string pending;
         for (;;) {
             try {
-                if (!pending.empty()) {
+                if (pending.empty()) {
+                    resume_terminal();
+                } else {
+                    // The error trap goes back into the loop itself: its
+                    // one line is all it prints.
                     const std::string what = pending;
                     pending.clear();
                     report_error(what);
+                    terminal();
                 }
-                resume_terminal();
             } catch (const restart_request&) {
                 release_xoff();
             } catch (const trap_error& e) {

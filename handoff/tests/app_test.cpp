@@ -333,6 +333,14 @@ TEST_F(app_fixture, AFileToSendThatCannotBeOpenedOrReadIsReportedAndTheTerminalG
     then([&] { EXPECT_GE(d.bells, 1); });
     then_programmer_sends("still here\r");
     then_screen_shows("still here");
+    // The trap prints its one line and the terminal goes on right under
+    // it, with no "Proceed..." of a restart by F5.
+    then([&] {
+        int row = 1;
+        while (row < 24 && d.row_text(row).rfind("ERROR: missing.jed", 0) != 0) ++row;
+        ASSERT_LT(row, 24);
+        EXPECT_EQ(d.row_text(row + 1), "still here");
+    });
     // A file that opens but cannot be read: the same (reading a process's
     // own memory from its start fails with an I/O error).
     std::filesystem::create_symlink("/proc/self/mem", dir.path + "/sub.jed");
@@ -340,7 +348,7 @@ TEST_F(app_fixture, AFileToSendThatCannotBeOpenedOrReadIsReportedAndTheTerminalG
     then_type("sub.jed\r");
     then_key(key_f1);
     then_screen_shows("ERROR: sub.jed: Input/output error");
-    then_row_below("ERROR: sub.jed: Input/output error", "Proceed...");
+    then([&] { EXPECT_FALSE(d.shows("Proceed...")); });  // F9 cleared the screen before
     EXPECT_EQ(run_to_f10(), 0);
     EXPECT_EQ(programmer.received(), "");
 }
