@@ -152,7 +152,12 @@ std::string handoff_app::ask_line() {
         if (k == key_backspace) {
             if (!line.empty()) {
                 line.pop_back();
-                scr_.put(ch_left);
+                // At column 1 the last character stands at the end of
+                // the row above (the answer went on past the row end).
+                if (scr_.col() == 1 && scr_.row() > 1)
+                    scr_.locate(scr_.row() - 1, screen_cols);
+                else
+                    scr_.put(ch_left);
                 scr_.write_at(scr_.row(), scr_.col(), " ");
             }
             continue;

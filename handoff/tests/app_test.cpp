@@ -520,6 +520,30 @@ TEST_F(app_fixture, SetupSavesRefusesAndLeavesAloneAsTheAnswersSay) {
     }
 }
 
+// An answer longer than the rest of its row goes on on the next row;
+// Backspace takes it back across the row end.
+TEST_F(app_fixture, BackspaceInAnAnswerGoesBackOverTheRowEnd) {
+    const std::string typed = "c" + std::string(44, 'x');  // "? " ends at (10, 39): 41 fit on row 10
+    then_key(key_f4);
+    then_type(typed);
+    then([&] {
+        EXPECT_EQ(d.at(10, 40, 41), typed.substr(0, 41));
+        EXPECT_EQ(d.at(11, 1, 4), "xxxx");
+    });
+    then_type("\b\b\b\b\b\b");
+    then([&] {
+        EXPECT_EQ(d.at(10, 40, 41), typed.substr(0, 39) + "  ");
+        EXPECT_EQ(d.at(11, 1, 4), "    ");
+        EXPECT_EQ(d.cursor_row, 10);
+        EXPECT_EQ(d.cursor_col, 79);
+    });
+    then_type("yz");
+    then([&] { EXPECT_EQ(d.at(10, 79, 2), "yz"); });
+    then_type("\r");
+    EXPECT_EQ(run_to_f10(), 0);
+    EXPECT_TRUE(dir.exists(typed.substr(0, 39) + "yz"));
+}
+
 TEST_F(app_fixture, TrappedKeysDoNothingInTheSetupAndInQuestions) {
     dir.write("HANDOFF.DAT", "COM1: 2400,E,7,1\r\n");
     then_key(key_f2);
