@@ -327,6 +327,7 @@ void handoff_app::send_file() {
         while (c != EOF) {
             const int next = std::fgetc(f.get());
             if (c == ch_eof && next == EOF) break;  // the text's end mark is not sent
+            take_keys();
             com_event();
             put_port(static_cast<unsigned char>(c));
             if (view_ && c != ch_lf) scr_.put(static_cast<unsigned char>(c));

@@ -305,6 +305,27 @@ TEST_F(app_fixture, SendingWithViewEchoesAllButLineFeeds) {
     EXPECT_EQ(programmer.received(), "AB\r\nCD\r\n");
 }
 
+// A trapped key typed with F1 acts between the characters of the send,
+// not after it: F3 turns the echo on for the file.
+TEST_F(app_fixture, TrappedKeysActBetweenTheCharactersOfASend) {
+    dir.write("ZZZ.INP", "s.jed\r\n");
+    dir.write("s.jed", "AB\r\nCD\r\n");
+    then([&] {
+        d.key(key_f1);
+        d.key(key_f3);
+    });
+    then_screen_shows(" End Transmision...");
+    then([&] {
+        int row = 1;
+        while (row < 24 && d.row_text(row) != " Transmitting...") ++row;
+        ASSERT_LT(row, 24);
+        EXPECT_EQ(d.row_text(row + 1), "AB");
+        EXPECT_EQ(d.row_text(row + 2), "CD");
+    });
+    EXPECT_EQ(run_to_f10(), 0);
+    EXPECT_EQ(programmer.received(), "AB\r\nCD\r\n");
+}
+
 TEST_F(app_fixture, F5AndF10ActWhileTheSendWaitsForXon) {
     dir.write("ZZZ.INP", "big.jed");
     const std::string big = large_jedec();
