@@ -93,11 +93,16 @@ void handoff_app::frame() {
 
 // ------------------------------------------------------------------ keys
 
+// Queues the keys that came, in the order typed.
+void handoff_app::read_keys() {
+    for (int k; (k = d_.read_key()) != 0;) keys_.push_back(k);
+}
+
 // Reads the keys that came. While the terminal or a send runs, the
 // trapped keys act at once, in the order typed; the other keys wait in
 // order for the terminal loop.
 void handoff_app::take_keys() {
-    for (int k; (k = d_.read_key()) != 0;) keys_.push_back(k);
+    read_keys();
     if (traps_off_ > 0) return;
     for (;;) {
         auto it = keys_.begin();
@@ -128,7 +133,7 @@ void handoff_app::act(int key) {
 // A keyboard that has ended ends the program.
 int handoff_app::wait_key() {
     for (;;) {
-        for (int k; (k = d_.read_key()) != 0;) keys_.push_back(k);
+        read_keys();
         if (!keys_.empty()) {
             const int k = keys_.front();
             keys_.pop_front();
@@ -284,22 +289,26 @@ void handoff_app::resume_terminal() {
 }
 
 // The error trap: the bell and one line naming what failed, then the
-// terminal starts again, at most once a second; in between only keys
-// are read.
+// terminal starts again, at most once a second: a report that comes
+// sooner waits out the second first, only reading keys (they act in the
+// terminal after it).
 void handoff_app::report_error(const std::string& what) {
-    scr_.bell();
-    if (scr_.col() != 1) scr_.newline();
-    scr_.print("ERROR: " + what);
-    scr_.newline();
     const auto now = std::chrono::steady_clock::now();
     const auto hold_until = last_error_ + std::chrono::seconds(1);
     if (had_error_ && now < hold_until) {
         for (auto t = now; t < hold_until; t = std::chrono::steady_clock::now()) {
             scr_.show();
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(hold_until - t).count();
-            if (d_.wait(-1, false, static_cast<int>(left) + 1) == hand_display::woke::key) take_keys();
+            if (d_.wait(-1, false, static_cast<int>(left) + 1) != hand_display::woke::key) continue;
+            // Keys wait for the terminal, so that the report is made.
+            read_keys();
+            if (d_.keys_ended()) break;
         }
     }
+    scr_.bell();
+    if (scr_.col() != 1) scr_.newline();
+    scr_.print("ERROR: " + what);
+    scr_.newline();
     had_error_ = true;
     last_error_ = std::chrono::steady_clock::now();
 }

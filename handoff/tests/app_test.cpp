@@ -416,6 +416,13 @@ TEST(HandoffPort, AProgrammerThatHangsUpIsReportedAtMostOnceASecond) {
         return true;
     });
     d.script.push_back([&] { return d.shows("ERROR: " + path + ": hang-up"); });
+    // The next report waits out the second before it is printed: one
+    // line while the program waits.
+    int lines_at_first = 0;
+    d.script.push_back([&] {
+        for (int row = 1; row <= 24; ++row) lines_at_first += d.row_text(row).rfind("ERROR: ", 0) == 0;
+        return true;
+    });
     d.script.push_back([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         bells = d.bells;
@@ -429,6 +436,7 @@ TEST(HandoffPort, AProgrammerThatHangsUpIsReportedAtMostOnceASecond) {
     ::unsetenv("KAVRIN_COM1");
     EXPECT_GE(bells, 1);
     EXPECT_LE(bells, 3);
+    EXPECT_EQ(lines_at_first, 1);
     EXPECT_EQ(d.steps_given_up, 0);
 }
 
