@@ -332,9 +332,18 @@ void handoff_app::send_file() {
     {
         flag_scope sending(sending_);
         paused_ = false;
-        int c = std::fgetc(f.get());
+        // The reason of a failed read is kept at once: the port and the
+        // keyboard set errno of their own before it is reported.
+        int read_errno = 0;
+        auto next_byte = [&] {
+            errno = 0;
+            const int got = std::fgetc(f.get());
+            if (got == EOF) read_errno = errno;
+            return got;
+        };
+        int c = next_byte();
         while (c != EOF) {
-            const int next = std::fgetc(f.get());
+            const int next = next_byte();
             if (c == ch_eof && next == EOF) break;  // the text's end mark is not sent
             take_keys();
             com_event();
@@ -342,7 +351,7 @@ void handoff_app::send_file() {
             if (view_ && c != ch_lf) scr_.put(static_cast<unsigned char>(c));
             c = next;
         }
-        if (std::ferror(f.get())) throw trap_error{send_name_ + ": " + reason_of(errno)};
+        if (std::ferror(f.get())) throw trap_error{send_name_ + ": " + reason_of(read_errno)};
         paused_ = false;
     }
     scr_.newline();
