@@ -93,11 +93,16 @@ void handoff_app::frame() {
 
 // ------------------------------------------------------------------ keys
 
+// Queues the keys that came, in the order typed.
+void handoff_app::read_keys() {
+    for (int k; (k = d_.read_key()) != 0;) keys_.push_back(k);
+}
+
 // Reads the keys that came. While the terminal or a send runs, the
 // trapped keys act at once, in the order typed; the other keys wait in
 // order for the terminal loop.
 void handoff_app::take_keys() {
-    for (int k; (k = d_.read_key()) != 0;) keys_.push_back(k);
+    read_keys();
     if (traps_off_ > 0) return;
     for (;;) {
         auto it = keys_.begin();
@@ -128,7 +133,7 @@ void handoff_app::act(int key) {
 // A keyboard that has ended ends the program.
 int handoff_app::wait_key() {
     for (;;) {
-        for (int k; (k = d_.read_key()) != 0;) keys_.push_back(k);
+        read_keys();
         if (!keys_.empty()) {
             const int k = keys_.front();
             keys_.pop_front();
@@ -152,7 +157,12 @@ std::string handoff_app::ask_line() {
         if (k == key_backspace) {
             if (!line.empty()) {
                 line.pop_back();
-                scr_.put(ch_left);
+                // At column 1 the last character stands at the end of
+                // the row above (the answer went on past the row end).
+                if (scr_.col() == 1 && scr_.row() > 1)
+                    scr_.locate(scr_.row() - 1, screen_cols);
+                else
+                    scr_.put(ch_left);
                 scr_.write_at(scr_.row(), scr_.col(), " ");
             }
             continue;
@@ -279,22 +289,26 @@ void handoff_app::resume_terminal() {
 }
 
 // The error trap: the bell and one line naming what failed, then the
-// terminal starts again, at most once a second; in between only keys
-// are read.
+// terminal starts again, at most once a second: a report that comes
+// sooner waits out the second first, only reading keys (they act in the
+// terminal after it).
 void handoff_app::report_error(const std::string& what) {
-    scr_.bell();
-    if (scr_.col() != 1) scr_.newline();
-    scr_.print("ERROR: " + what);
-    scr_.newline();
     const auto now = std::chrono::steady_clock::now();
     const auto hold_until = last_error_ + std::chrono::seconds(1);
     if (had_error_ && now < hold_until) {
         for (auto t = now; t < hold_until; t = std::chrono::steady_clock::now()) {
             scr_.show();
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(hold_until - t).count();
-            if (d_.wait(-1, false, static_cast<int>(left) + 1) == hand_display::woke::key) take_keys();
+            if (d_.wait(-1, false, static_cast<int>(left) + 1) != hand_display::woke::key) continue;
+            // Keys wait for the terminal, so that the report is made.
+            read_keys();
+            if (d_.keys_ended()) break;
         }
     }
+    scr_.bell();
+    if (scr_.col() != 1) scr_.newline();
+    scr_.print("ERROR: " + what);
+    scr_.newline();
     had_error_ = true;
     last_error_ = std::chrono::steady_clock::now();
 }
@@ -318,16 +332,26 @@ void handoff_app::send_file() {
     {
         flag_scope sending(sending_);
         paused_ = false;
-        int c = std::fgetc(f.get());
+        // The reason of a failed read is kept at once: the port and the
+        // keyboard set errno of their own before it is reported.
+        int read_errno = 0;
+        auto next_byte = [&] {
+            errno = 0;
+            const int got = std::fgetc(f.get());
+            if (got == EOF) read_errno = errno;
+            return got;
+        };
+        int c = next_byte();
         while (c != EOF) {
-            const int next = std::fgetc(f.get());
+            const int next = next_byte();
             if (c == ch_eof && next == EOF) break;  // the text's end mark is not sent
+            take_keys();
             com_event();
             put_port(static_cast<unsigned char>(c));
             if (view_ && c != ch_lf) scr_.put(static_cast<unsigned char>(c));
             c = next;
         }
-        if (std::ferror(f.get())) throw trap_error{send_name_ + ": " + reason_of(errno)};
+        if (std::ferror(f.get())) throw trap_error{send_name_ + ": " + reason_of(read_errno)};
         paused_ = false;
     }
     scr_.newline();
@@ -669,12 +693,16 @@ int handoff_app::run() {
         std::string pending;
         for (;;) {
             try {
-                if (!pending.empty()) {
+                if (pending.empty()) {
+                    resume_terminal();
+                } else {
+                    // The error trap goes back into the loop itself: its
+                    // one line is all it prints.
                     const std::string what = pending;
                     pending.clear();
                     report_error(what);
+                    terminal();
                 }
-                resume_terminal();
             } catch (const restart_request&) {
                 release_xoff();
             } catch (const trap_error& e) {

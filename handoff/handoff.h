@@ -72,6 +72,7 @@ private:
     void release_xoff();
     void quit_msg();
 
+    void read_keys();
     void take_keys();
     void act(int key);
     int wait_key();

@@ -18,36 +18,36 @@ std::string_view trim_blanks(std::string_view s) {
     return s;
 }
 
-// A whole number with blanks around it, as the settings hold them.
-bool read_whole_number(std::string_view s, long& out) {
+// The sign and the digits (at most 9) at the start of a text, blanks
+// around it taken off; whole when the digits run to its end.
+struct leading_number {
+    long value = 0;
+    bool whole = false;
+};
+leading_number read_leading(std::string_view s) {
     s = trim_blanks(s);
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
-    if (s.empty() || s.size() > 9) return false;
-    long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    out = negative ? -v : v;
-    return true;
+    leading_number n;
+    std::size_t i = 0;
+    for (; i < s.size() && i < 9 && s[i] >= '0' && s[i] <= '9'; ++i) n.value = n.value * 10 + (s[i] - '0');
+    n.whole = i > 0 && i == s.size();
+    if (negative) n.value = -n.value;
+    return n;
+}
+
+// A whole number with blanks around it, as the settings hold them.
+bool read_whole_number(std::string_view s, long& out) {
+    const leading_number n = read_leading(s);
+    if (n.whole) out = n.value;
+    return n.whole;
 }
 
 // The value of the leading number of a text, 0 when it has none.
-long leading_value(std::string_view s) {
-    s = trim_blanks(s);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    long v = 0;
-    for (std::size_t i = 0; i < s.size() && i < 9 && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
-    return negative ? -v : v;
-}
+long leading_value(std::string_view s) { return read_leading(s).value; }
 
 } // namespace
 

@@ -305,6 +305,27 @@ TEST_F(app_fixture, SendingWithViewEchoesAllButLineFeeds) {
     EXPECT_EQ(programmer.received(), "AB\r\nCD\r\n");
 }
 
+// A trapped key typed with F1 acts between the characters of the send,
+// not after it: F3 turns the echo on for the file.
+TEST_F(app_fixture, TrappedKeysActBetweenTheCharactersOfASend) {
+    dir.write("ZZZ.INP", "s.jed\r\n");
+    dir.write("s.jed", "AB\r\nCD\r\n");
+    then([&] {
+        d.key(key_f1);
+        d.key(key_f3);
+    });
+    then_screen_shows(" End Transmision...");
+    then([&] {
+        int row = 1;
+        while (row < 24 && d.row_text(row) != " Transmitting...") ++row;
+        ASSERT_LT(row, 24);
+        EXPECT_EQ(d.row_text(row + 1), "AB");
+        EXPECT_EQ(d.row_text(row + 2), "CD");
+    });
+    EXPECT_EQ(run_to_f10(), 0);
+    EXPECT_EQ(programmer.received(), "AB\r\nCD\r\n");
+}
+
 TEST_F(app_fixture, F5AndF10ActWhileTheSendWaitsForXon) {
     dir.write("ZZZ.INP", "big.jed");
     const std::string big = large_jedec();
@@ -333,6 +354,14 @@ TEST_F(app_fixture, AFileToSendThatCannotBeOpenedOrReadIsReportedAndTheTerminalG
     then([&] { EXPECT_GE(d.bells, 1); });
     then_programmer_sends("still here\r");
     then_screen_shows("still here");
+    // The trap prints its one line and the terminal goes on right under
+    // it, with no "Proceed..." of a restart by F5.
+    then([&] {
+        int row = 1;
+        while (row < 24 && d.row_text(row).rfind("ERROR: missing.jed", 0) != 0) ++row;
+        ASSERT_LT(row, 24);
+        EXPECT_EQ(d.row_text(row + 1), "still here");
+    });
     // A file that opens but cannot be read: the same (reading a process's
     // own memory from its start fails with an I/O error).
     std::filesystem::create_symlink("/proc/self/mem", dir.path + "/sub.jed");
@@ -340,7 +369,7 @@ TEST_F(app_fixture, AFileToSendThatCannotBeOpenedOrReadIsReportedAndTheTerminalG
     then_type("sub.jed\r");
     then_key(key_f1);
     then_screen_shows("ERROR: sub.jed: Input/output error");
-    then_row_below("ERROR: sub.jed: Input/output error", "Proceed...");
+    then([&] { EXPECT_FALSE(d.shows("Proceed...")); });  // F9 cleared the screen before
     EXPECT_EQ(run_to_f10(), 0);
     EXPECT_EQ(programmer.received(), "");
 }
@@ -387,6 +416,13 @@ TEST(HandoffPort, AProgrammerThatHangsUpIsReportedAtMostOnceASecond) {
         return true;
     });
     d.script.push_back([&] { return d.shows("ERROR: " + path + ": hang-up"); });
+    // The next report waits out the second before it is printed: one
+    // line while the program waits.
+    int lines_at_first = 0;
+    d.script.push_back([&] {
+        for (int row = 1; row <= 24; ++row) lines_at_first += d.row_text(row).rfind("ERROR: ", 0) == 0;
+        return true;
+    });
     d.script.push_back([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         bells = d.bells;
@@ -400,6 +436,7 @@ TEST(HandoffPort, AProgrammerThatHangsUpIsReportedAtMostOnceASecond) {
     ::unsetenv("KAVRIN_COM1");
     EXPECT_GE(bells, 1);
     EXPECT_LE(bells, 3);
+    EXPECT_EQ(lines_at_first, 1);
     EXPECT_EQ(d.steps_given_up, 0);
 }
 
@@ -510,6 +547,30 @@ TEST_F(app_fixture, SetupSavesRefusesAndLeavesAloneAsTheAnswersSay) {
         }
         EXPECT_FALSE(here.exists("HANDOFF.DAT.$$$"));
     }
+}
+
+// An answer longer than the rest of its row goes on on the next row;
+// Backspace takes it back across the row end.
+TEST_F(app_fixture, BackspaceInAnAnswerGoesBackOverTheRowEnd) {
+    const std::string typed = "c" + std::string(44, 'x');  // "? " ends at (10, 39): 41 fit on row 10
+    then_key(key_f4);
+    then_type(typed);
+    then([&] {
+        EXPECT_EQ(d.at(10, 40, 41), typed.substr(0, 41));
+        EXPECT_EQ(d.at(11, 1, 4), "xxxx");
+    });
+    then_type("\b\b\b\b\b\b");
+    then([&] {
+        EXPECT_EQ(d.at(10, 40, 41), typed.substr(0, 39) + "  ");
+        EXPECT_EQ(d.at(11, 1, 4), "    ");
+        EXPECT_EQ(d.cursor_row, 10);
+        EXPECT_EQ(d.cursor_col, 79);
+    });
+    then_type("yz");
+    then([&] { EXPECT_EQ(d.at(10, 79, 2), "yz"); });
+    then_type("\r");
+    EXPECT_EQ(run_to_f10(), 0);
+    EXPECT_TRUE(dir.exists(typed.substr(0, 39) + "yz"));
 }
 
 TEST_F(app_fixture, TrappedKeysDoNothingInTheSetupAndInQuestions) {
