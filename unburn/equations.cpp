@@ -167,10 +167,15 @@ void write_clock_line_inv(const out_rec& r, const std::string& name) {
     mark_written('c');
 }
 
+// The clock line of a group head's clock selection, under `name`.
+void write_group_clock_line(const out_rec& head, const std::string& name) {
+    if (kind_written('c')) return;
+    ub_write(std::string("  ") + (head.k5 ? "/" : "") + name + ".CLKF = " + clock_pin_name(head.ck_fuse) + "\n\n");
+}
+
 void write_head_clock_line(const out_rec& r, const std::string& name) {
-    if (kind_written('c') || r.out_ptr < 0) return;
-    const out_rec& h = L().recs[static_cast<std::size_t>(r.out_ptr)];
-    ub_write(std::string("  ") + (h.k5 ? "/" : "") + name + ".CLKF = " + clock_pin_name(h.ck_fuse) + "\n\n");
+    if (r.out_ptr < 0) return;
+    write_group_clock_line(L().recs[static_cast<std::size_t>(r.out_ptr)], name);
 }
 
 void write_feedback_eqn(const out_rec& r) {
@@ -441,7 +446,8 @@ void write_equations() {
             if (is_29() && i + 2 < recs.size() && f.dpath_fuse) e.feedback.clear();
             if (save_fb && !e.feedback.empty()) {
                 write_feedback_eqn(f);
-                if (device_is("26V12") && r.out_pin < l.pins) write_head_clock_line(r, trimmed(slot(f.out_pin)));
+                // 26V12: the record before it is taken as its group head.
+                if (device_is("26V12") && r.out_pin < l.pins) write_group_clock_line(r, trimmed(slot(f.out_pin)));
             }
             if (f.dpath_fuse && has_type(f.out_type, "dao") && !device_is("29MA16"))
                 write_head_clock_line(f, trimmed(slot(f.out_pin)));

@@ -12,10 +12,11 @@ namespace {
 ub_layout_state& L() { return ub_layout(); }
 pdf_device* dev() { return ub_device().dev; }
 
-std::vector<const pdf_cell*> cells_in_file_order() {
+// The device's cell list, as the description holds it: the cell read last
+// first.
+std::vector<const pdf_cell*> cells_in_list_order() {
     std::vector<const pdf_cell*> v;
     for (const pdf_cell* c = dev() ? dev()->cells : nullptr; c; c = c->next) v.push_back(c);
-    std::reverse(v.begin(), v.end());
     return v;
 }
 
@@ -263,7 +264,7 @@ void class_blocks(int a, int state) {
     if (!l.kind10_built) {
         kind_range& k10 = l.kinds[10];
         k10.list.clear();
-        for (const pdf_cell* c : cells_in_file_order()) {
+        for (const pdf_cell* c : cells_in_list_order()) {
             const int ad = cell_kind_address(c, 10);
             if (ad) k10.list.push_back({c->cell_number, ad});
         }
@@ -277,7 +278,7 @@ void class_blocks(int a, int state) {
         return;
     }
     if (in_range(l.kinds[11], a)) {
-        for (const pdf_cell* c : cells_in_file_order())
+        for (const pdf_cell* c : cells_in_list_order())
             if (cell_kind_address(c, 11) == a && (i = rec_or_bug(c->cell_number, "dao")) >= 0) {
                 rec(i).ck_fuse = one;
                 if (next_same_row(i) >= 0) rec(i + 1).ck_fuse = rec(i).ck_fuse;
@@ -446,7 +447,7 @@ int cell_ext_pin(const pdf_cell* c) {
 }
 
 int find_cell_by_fuse(int kind, int address) {
-    for (const pdf_cell* c : cells_in_file_order())
+    for (const pdf_cell* c : cells_in_list_order())
         if (cell_kind_address(c, kind) == address && address != 0) return c->cell_number;
     return -1;
 }
@@ -598,7 +599,7 @@ void build_out_list() {
     };
     std::vector<slot> slots;
     const bool ip6 = device_is("22IP6"), m29 = device_is("29M16");
-    for (const pdf_cell* c : cells_in_file_order()) {
+    for (const pdf_cell* c : cells_in_list_order()) {
         char main = c->storage_kind == 1 ? 'd' : c->storage_kind == 2 ? 'a' : 'o';
         const pdf_row* rw = ub_cell_row(c->cell_number);
         int first = c->first_row, count = c->row_count;
@@ -677,7 +678,7 @@ void build_arch_fuse_lists() {
     for (int k = 1; k <= 13; ++k) {
         kind_range& kr = l.kinds[static_cast<std::size_t>(k)];
         kr.list.clear();
-        for (const pdf_cell* c : cells_in_file_order()) {
+        for (const pdf_cell* c : cells_in_list_order()) {
             const int a = cell_kind_address(c, k);
             if (a) kr.list.push_back({c->cell_number, a});
         }

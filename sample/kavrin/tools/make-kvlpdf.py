@@ -161,10 +161,10 @@ SMALL_INPUTS = ((1, 1), (2, 3), (3, 5), (4, 7), (6, 9), (7, 11))
 
 
 def small(name, *, cells=None, options=(), stmts="", x=1, bound=None, v4=0, rows=8, oe=(), clk=(), setp=(), rst=(),
-          pre=(), rowlen=12, inputs=SMALL_INPUTS):
+          pre=(), rowlen=12, inputs=SMALL_INPUTS, pins=10):
     if cells is None:
         cells = [cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])]
-    return dev(name, 10, rows, rowlen, list(inputs), cells, [5], [10], bound=bound or rows * rowlen + 16, v4=v4,
+    return dev(name, pins, rows, rowlen, list(inputs), cells, [5], [10], bound=bound or rows * rowlen + 16, v4=v4,
                options=options, oe=oe, clk=clk, setp=setp, rst=rst, pre=pre, stmts=stmts, x=x)
 
 
@@ -213,17 +213,32 @@ def rule_devices():
         d.append(small(n, stmts="\n".join([pairs(1410, [(A0, 9)]), pairs(4005, [(A0 + 1, 9)]), grp] + extra),
                        clk=[1], options=[(10, -1)]))
     # 610 and 630: pin 9's clock row is row 1 (in place of an output enable),
-    # its kind-12 fuse at 96; pin 8's kind-13 fuse at 97.
+    # its kind-12 fuse at 96; pin 8's kind-13 fuse at 97, its feedback fuse
+    # at 98 and its polarity fuse at 99. Nodes 11 and 13 have only a clock
+    # row, row 1 as pin 9's (so they are in pin 9's group; node 11's record
+    # is handled with pin 9's, node 13's comes after it); node 12 has one
+    # term, row 7.
     for n in ("610", "630"):
         d.append(small(n, cells=[cell(9, 3, 2, REG, rowcode=8, rowvalues=[1]),
-                                 cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5])],
-                       stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)])]), clk=[1],
+                                 cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5]),
+                                 cell(11, 0, 0, COMB, rowcode=8, rowvalues=[1]), cell(12, 1, 7, COMB),
+                                 cell(13, 0, 0, COMB, rowcode=8, rowvalues=[1])],
+                       stmts="\n".join([pairs(4015, [(A0, 9)]), pairs(4020, [(A0 + 1, 8)]), f"1310 1 {A0 + 2} 8 -1",
+                                        pairs(1200, [(A0 + 3, 8)])]), clk=[1],
                        options=[(10, -1)]))
     # 26V12: pin 9 feeds back in columns 10/11 (in place of pin 7); its
-    # bypass fuse at 96, its feedback fuse at 97.
-    d.append(small("26V12", inputs=SMALL_INPUTS[:5] + ((9, 11),),
-                   stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 -1"]), options=[(10, -1)]))
-    d.append(small("32VX10", cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB)]))
+    # bypass fuse at 96, its feedback fuse at 97. 24 pins, so that pin 9's
+    # bus pin (9 + 15) is a cell: pin 24 shares pin 8's rows; pin 8's
+    # feedback fuse at 98, its clock fuse at 99 (the clock pin is pin 11).
+    d.append(small("26V12", inputs=SMALL_INPUTS[:5] + ((9, 11),), pins=24, clk=[11],
+                   cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]), cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5]),
+                          cell(24, 3, 6, COMB)],
+                   stmts="\n".join([pairs(1210, [(A0, 9)]), f"1310 1 {A0 + 1} 9 {A0 + 2} 8 -1",
+                                    pairs(1410, [(A0 + 3, 8)])]), options=[(10, -1)]))
+    # 32VX10: a buried register on node 11 and a combinatorial node 12 that
+    # share row 9.
+    d.append(small("32VX10", rows=10, cells=[cell(9, 3, 2, REG, rowcode=1016, rowvalues=[5]), cell(8, 2, 6, COMB),
+                                             cell(11, 1, 9, REG), cell(12, 1, 9, COMB)]))
     # 23S8: a buried register on node 11 (rows 9 and 10).
     d.append(small("23S8", rows=10, cells=[cell(9, 3, 2, REG, rowcode=16, rowvalues=[1]),
                                            cell(8, 3, 6, COMB, rowcode=16, rowvalues=[5]), cell(11, 2, 9, REG)]))
