@@ -8,6 +8,12 @@
 
 namespace {
 
+// A screen row with the border's line drawing taken one column each.
+std::string columns(std::string line) {
+    for (std::size_t i; (i = line.find("\u2502")) != std::string::npos;) line.replace(i, 3, "|");
+    return line;
+}
+
 struct record_ui : zj_ui {
     std::vector<int> shown;
     void message(int, int n, const std::vector<msg_value>& v) override {
@@ -139,6 +145,32 @@ TEST_F(dialog, ResolutionByKeys) {
     // dissolves the input pin into the output pin by their equal names.
     EXPECT_EQ(in->pin->changes, 0);
     EXPECT_TRUE(s.flags.resolution_done);
+}
+
+// One conflict a line, from row 2 of the dialog on, the four columns at
+// 3, 19, 35 and 51 (the screen adds the border's row and column); the
+// information lines stay clear of the rows.
+TEST_F(dialog, RowsFollowLineByLine) {
+    add_pin(s.out_pins, "A", 1);
+    add_pin(s.out_pins, "B", 2);
+    add_pin(s.out_pins, "C", 3);
+    add_pin(s.in_pins, "A", 1);
+    add_pin(s.in_pins, "B", 2);
+    add_pin(s.in_pins, "C", 3);
+    detect_conflicts(s);
+    ASSERT_EQ(s.m1.pins_nodes, 3);
+    tw::headless h("F10");
+    resolve_screen(s, ui);
+    const char* names[] = {"A", "B", "C"};
+    for (int r = 0; r < 3; ++r) {
+        const std::string line = columns(h.text_at(0, 3 + r));
+        ASSERT_GE(line.size(), 66u) << r;
+        EXPECT_EQ(line.substr(4, 14), std::string(names[r]) + std::string(13, ' ')) << r;
+        EXPECT_EQ(line.substr(20, 14), std::string(names[r]) + std::string(13, ' ')) << r;
+        EXPECT_EQ(line.substr(36, 14), "RENAME INPUT  ") << r;
+        EXPECT_EQ(line.substr(52, 4), std::string(names[r]) + "_00") << r;
+    }
+    EXPECT_NE(h.text_at(0, 18).find("PIN  1  A"), std::string::npos); // information line 1
 }
 
 TEST_F(dialog, RefusedRowKeepsTheCursor) {
