@@ -26,14 +26,7 @@ std::vector<item*> pin_rows_in_order(const zj_state& s) {
     switch (s.sort_order) {
     case 2: std::reverse(v.begin(), v.end()); break;
     case 3:
-        std::stable_sort(v.begin(), v.end(), [](const item* x, const item* y) {
-            const int nx = pin_number(x, view_effective), ny = pin_number(y, view_effective);
-            if ((nx != 0) != (ny != 0)) return nx != 0;
-            if (nx != ny) return nx < ny;
-            const int kx = pin_isnode(x, view_effective), ky = pin_isnode(y, view_effective);
-            if (kx != ky) return kx < ky;
-            return lower_text(get_name_str(x, view_effective)) < lower_text(get_name_str(y, view_effective));
-        });
+        std::stable_sort(v.begin(), v.end(), writer_order);
         break;
     case 4:
         std::stable_sort(v.begin(), v.end(), [](const item* x, const item* y) {

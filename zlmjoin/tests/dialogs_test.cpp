@@ -5,6 +5,7 @@
 #include "textwin/window.h"
 #include "zlmjoin/conflicts.h"
 #include "zlmjoin/dialogs.h"
+#include "zlmjoin/tests/pins.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ struct record_ui : zj_ui {
     void show_log(const std::string&) override {}
     void show_status() override {}
 };
-
-item* add_pin(item_list& l, const char* name, int number, int kind = kind_pin, int pol = pol_high,
-              int storage = st_none) {
-    item* p = new_pin_item();
-    p->pin->name_read = name;
-    p->pin->number_read = static_cast<std::int16_t>(number);
-    p->pin->kind_read = static_cast<std::int16_t>(kind);
-    p->pin->pol_read = static_cast<std::int16_t>(pol);
-    p->pin->storage_read = static_cast<std::int16_t>(storage);
-    list_insert(l, p);
-    return p;
-}
 
 struct dialog : ::testing::Test {
     zj_state s;
