@@ -76,20 +76,6 @@ int number16(std::string_view w) {
     return static_cast<int>(v);
 }
 
-std::vector<std::string_view> words(std::string_view line, std::size_t max) {
-    std::vector<std::string_view> w;
-    std::size_t i = 0;
-    while (w.size() < max) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-        w.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return w;
-}
-
 } // namespace
 
 void kvlin_text(std::string_view text) {
@@ -98,7 +84,7 @@ void kvlin_text(std::string_view text) {
     long remaining = 0;
     for_each_line(text, [&](std::string_view line) {
         if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) return;
-        const std::vector<std::string_view> w = words(line, 4);
+        const std::vector<std::string_view> w = split_words(line, 4);
         if (!in_section) {
             if (w.size() >= 3 && w[0] == "#" && equal_blind(w[1], "KVLS")) {
                 in_section = true;

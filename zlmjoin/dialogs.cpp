@@ -160,23 +160,33 @@ int resolve_finish(zj_state& s) {
 namespace {
 
 // The table dialogs' frame: a window over the screen, a table of four
-// 14-character columns at 3, 19, 35 and 51, and four information lines.
+// 14-character columns at 3, 19, 35 and 51, one screen line a row from
+// row 2 on, and four information lines. The table has a window of its own
+// there, so that its rows follow each other line by line.
 struct table_dialog {
+    static constexpr int first_row = 2, shown = 14;
     tw::window win;
+    tw::window rows_win;
     tw::form form;
     int info_row;
     tw::form_key old_esc, old_pgup, old_pgdn;
 
     table_dialog(const char* title, int rows, const char* heads[4])
-        : win(0, 0, 24, 80, tw::border::single, tw::attr_normal, title), form(&win, rows, 14), info_row(17) {
+        : win(0, 0, 24, 80, tw::border::single, tw::attr_normal, title),
+          rows_win(1 + first_row, 1, shown, 78, tw::border::none, tw::attr_normal), form(&rows_win, rows, shown),
+          info_row(17) {
         const int cols[] = {3, 19, 35, 51};
-        for (int i = 0; i < 4; ++i) form.texts.push_back({0, cols[i], heads[i]});
+        for (int i = 0; i < 4; ++i) win.put(0, cols[i], heads[i]);
         form.exit_test = tw::_feval;
+    }
+    void show() {
+        win.show();
+        rows_win.show();
     }
     void add_field(int col, const std::string& status, const std::string& help, unsigned options,
                    std::vector<std::string> list = {}) {
         tw::field f;
-        f.row = 2;
+        f.row = 0;
         f.col = col;
         f.value_col = col;
         f.picture = std::string(14, 'X');
@@ -204,6 +214,7 @@ struct table_dialog {
         tw::form_keys().bind(tw::key::esc, old_esc);
         tw::form_keys().bind(tw::key::pgup, old_pgup);
         tw::form_keys().bind(tw::key::pgdn, old_pgdn);
+        rows_win.hide();
         win.hide();
     }
 };
@@ -266,7 +277,7 @@ void resolve_screen(zj_state& s, zj_ui& ui) {
     f.row_entry = [&](tw::field_event& ev) { show_info(ev.row); };
     f.go(2, 0);
     d.keys(ui);
-    d.win.show();
+    d.show();
     tw::fm_upd(f);
     show_info(0);
     while (f.read() != tw::form_end::accepted) {
@@ -391,7 +402,7 @@ void bind_screen(zj_state& s, zj_ui& ui) {
     };
     f.go(0, 0);
     d.keys(ui);
-    d.win.show();
+    d.show();
     tw::fm_upd(f);
     show_info(0);
     while (f.read() != tw::form_end::accepted) {

@@ -11,15 +11,6 @@ namespace {
 
 std::string cut80(const std::string& s) { return s.size() > 80 ? s.substr(0, 80) : s; }
 
-bool writer_less(const item* x, const item* y) {
-    const int nx = pin_number(x, view_effective), ny = pin_number(y, view_effective);
-    if ((nx != 0) != (ny != 0)) return nx != 0;
-    if (nx != ny) return nx < ny;
-    const int kx = pin_isnode(x, view_effective), ky = pin_isnode(y, view_effective);
-    if (kx != ky) return kx < ky;
-    return lower_text(get_name_str(x, view_effective)) < lower_text(get_name_str(y, view_effective));
-}
-
 std::string padded(const char* keyword, const std::string& value) {
     std::string r = keyword;
     if (r.size() < 9) r.append(9 - r.size(), ' ');
@@ -52,6 +43,15 @@ bool reference_inverted(const item* r) {
 }
 
 } // namespace
+
+bool writer_order(const item* x, const item* y) {
+    const int nx = pin_number(x, view_effective), ny = pin_number(y, view_effective);
+    if ((nx != 0) != (ny != 0)) return nx != 0;
+    if (nx != ny) return nx < ny;
+    const int kx = pin_isnode(x, view_effective), ky = pin_isnode(y, view_effective);
+    if (kx != ky) return kx < ky;
+    return lower_text(get_name_str(x, view_effective)) < lower_text(get_name_str(y, view_effective));
+}
 
 bool header_fields_present(const zj_header& h) {
     for (const std::string* f : {&h.title, &h.pattern, &h.revision, &h.author, &h.company, &h.date, &h.chip,
@@ -135,7 +135,7 @@ int merge_input(zj_state& s, zj_ui& ui) {
 }
 
 std::string merged_text(zj_state& s) {
-    sort_item(s.out_pins, writer_less);
+    sort_item(s.out_pins, writer_order);
     const zj_header& h = s.header;
     std::string t;
     t += padded("TITLE", h.title) + "\n";

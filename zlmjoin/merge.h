@@ -11,6 +11,9 @@
 int merge_input(zj_state& s, zj_ui& ui);
 void merge_headers(zj_state& s);
 void append_input(zj_state& s);
+// The writer's pin order: pins with a number first, numbers ascending,
+// then PIN before NODE, then names ascending without regard to case.
+bool writer_order(const item* x, const item* y);
 // True when a header field holds a character other than a blank.
 bool header_fields_present(const zj_header& h);
 // Sorts the output pins in place and gives the design source text.

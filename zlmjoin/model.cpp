@@ -264,6 +264,18 @@ item* find_pin(const item_list& list, std::string_view name, int views) {
     return nullptr;
 }
 
+void settle_pairs(item_list& pairs, item_list& pins) {
+    for (item* p = pairs.first; p; p = p->next) {
+        item* a = find_pin(pins, p->text1, view_read);
+        item* b = find_pin(pins, p->text2, view_read | view_effective | view_new);
+        if (a && b && a != b && !a->a && !b->a) {
+            a->a = b;
+            b->a = a;
+        }
+    }
+    remove_items(pairs, 0xFFFF);
+}
+
 const char* kind_text(const item* it, int view) { return pin_isnode(it, view) ? "NODE" : "PIN "; }
 
 std::string number_text(int number) { return number == 0 ? "?" : std::to_string(number); }

@@ -159,6 +159,11 @@ int pin_mark(const item* it);
 void pin_set_mark(item* it, int mark);
 bool pin_low(const item* it, int view); // bit 0x20 of the polarity
 item* find_pin(const item_list& list, std::string_view name, int views);
+// Settles the pending pairs against the pins: the first name by its as-read
+// name, the second by its as-read, effective or pending new name; both
+// found and neither paired, they become each other's partner. Every pending
+// pair is dropped, found or not.
+void settle_pairs(item_list& pairs, item_list& pins);
 
 // Text forms.
 const char* kind_text(const item* it, int view);           // "PIN " or "NODE"

@@ -26,14 +26,7 @@ std::vector<item*> pin_rows_in_order(const zj_state& s) {
     switch (s.sort_order) {
     case 2: std::reverse(v.begin(), v.end()); break;
     case 3:
-        std::stable_sort(v.begin(), v.end(), [](const item* x, const item* y) {
-            const int nx = pin_number(x, view_effective), ny = pin_number(y, view_effective);
-            if ((nx != 0) != (ny != 0)) return nx != 0;
-            if (nx != ny) return nx < ny;
-            const int kx = pin_isnode(x, view_effective), ky = pin_isnode(y, view_effective);
-            if (kx != ky) return kx < ky;
-            return lower_text(get_name_str(x, view_effective)) < lower_text(get_name_str(y, view_effective));
-        });
+        std::stable_sort(v.begin(), v.end(), writer_order);
         break;
     case 4:
         std::stable_sort(v.begin(), v.end(), [](const item* x, const item* y) {
@@ -156,7 +149,7 @@ void pin_list_editor(zj_state& s, zj_ui& ui) {
         list_insert(s.out_pins, p);
         rows.push_back({p, true, false});
     }
-    const int shown = s.screen_rows - 13;
+    const int shown = std::clamp(s.screen_rows - 13, 1, 11); // the form's window has 24 rows
     tw::window w(0, 0, 24, 80, tw::border::single, tw::attr_normal, " PIN/NODE ");
     tw::form head(&w);
     const char* labels[] = {"Title", "Pattern", "Revision", "Author", "Company", "Date"};
@@ -212,15 +205,18 @@ void pin_list_editor(zj_state& s, zj_ui& ui) {
     head.set(7, h.device);
     head.exit_past_last = true;
 
-    tw::form table(&w, static_cast<int>(rows.size()), shown);
+    // The table: row 11, column 5 of the form, one screen line a row, in a
+    // window of its own there.
+    tw::window table_win(1 + 11, 1 + 5, shown, 68, tw::border::none, tw::attr_normal);
+    tw::form table(&table_win, static_cast<int>(rows.size()), shown);
     const struct {
         int col, width, prompt;
     } cols[] = {{2, 4, 20}, {8, 6, 21}, {16, 15, 22}, {33, 13, 23}, {48, 20, 24}};
     for (const auto& c : cols) {
         tw::field f;
-        f.row = 11;
-        f.col = 5 + c.col;
-        f.value_col = 5 + c.col;
+        f.row = 0;
+        f.col = c.col;
+        f.value_col = c.col;
         f.picture = std::string(static_cast<std::size_t>(c.width), 'X');
         f.status = msg_text(c.prompt);
         f.help = "830";
@@ -256,6 +252,7 @@ void pin_list_editor(zj_state& s, zj_ui& ui) {
     auto old_pgup = tw::form_keys().bind(tw::key::pgup, tw::fk_page_up);
     auto old_pgdn = tw::form_keys().bind(tw::key::pgdn, tw::fk_page_down);
     w.show();
+    table_win.show();
     tw::fm_upd(head);
     tw::fm_upd(table);
     bool in_table = false;
@@ -278,6 +275,7 @@ void pin_list_editor(zj_state& s, zj_ui& ui) {
     tw::form_keys().bind(tw::key::esc, old_esc);
     tw::form_keys().bind(tw::key::pgup, old_pgup);
     tw::form_keys().bind(tw::key::pgdn, old_pgdn);
+    table_win.hide();
     w.hide();
     for (int i = 0; i < 6; ++i) *values[i] = head.get(i);
     h.chip = trim_blanks(head.get(6));

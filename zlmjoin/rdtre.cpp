@@ -188,18 +188,6 @@ void pin_list(zj_state& s, const ptre_node& list, int which) {
     }
 }
 
-void settle_pending_pairs(zj_state& s) {
-    for (item* p = s.pairs.first; p; p = p->next) {
-        item* a = find_pin(s.in_pins, p->text1, view_read);
-        item* b = find_pin(s.in_pins, p->text2, view_read | view_effective | view_new);
-        if (a && b && a != b && !a->a && !b->a) {
-            a->a = b;
-            b->a = a;
-        }
-    }
-    remove_items(s.pairs, 0xFFFF);
-}
-
 int section(int (*open)(), int (*next)(ptre_node&), void (*end)(), std::int32_t count) {
     if (count <= 0) return 0;
     if (int rc = open()) return rc;
@@ -318,7 +306,7 @@ int rdtre(zj_state& s, const std::string& file) {
         left->text = "GLOBAL";
     }
     if (global) free_pin_item(global);
-    settle_pending_pairs(s);
+    settle_pairs(s.pairs, s.in_pins);
     ptre_finish();
     if (bad_signal) {
         empty_input(s);

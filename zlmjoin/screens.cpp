@@ -83,6 +83,9 @@ void zj_screen::message(int wait, int number, const std::vector<msg_value>& valu
     if (wait >= 1) {
         if (s_.opt.bell == 1) tw::bell();
         tw::peek_key(); // the key stays for the next reader
+        // The bottom line is one line for messages and prompts: the next
+        // prompt written there replaces the message.
+        tw::message_clear();
     }
 }
 

@@ -45,20 +45,6 @@ struct reader_state {
 };
 reader_state rd;
 
-std::vector<std::string_view> words_of(std::string_view line, std::size_t max) {
-    std::vector<std::string_view> w;
-    std::size_t i = 0;
-    while (i < line.size() && w.size() < max) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-        w.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return w;
-}
-
 // Word 2 of a value line; the closing ";" of an empty value is no value.
 std::string value_word(const std::vector<std::string_view>& w) {
     if (w.size() < 2 || w[1] == ";") return {};
@@ -71,18 +57,6 @@ std::string rest_from9(std::string_view line) {
 }
 
 bool unknown_text(const std::string& s) { return s.empty() || s == "(null)"; }
-
-void settle_pairs(zj_state& s) {
-    for (item* p = s.pairs.first; p; p = p->next) {
-        item* a = find_pin(s.out_pins, p->text1, view_read);
-        item* b = find_pin(s.out_pins, p->text2, view_read | view_effective | view_new);
-        if (a && b && a != b && !a->a && !b->a) {
-            a->a = b;
-            b->a = a;
-        }
-    }
-    remove_items(s.pairs, 0xFFFF);
-}
 
 } // namespace
 
@@ -170,7 +144,7 @@ int write_swap(zj_state& s, const std::string& path) {
 
 void swap_line(zj_state& s, std::string_view line) {
     if (line.empty() || line[0] == ';') return;
-    const std::vector<std::string_view> w = words_of(line, 15);
+    const std::vector<std::string_view> w = split_words(line, 15);
     if (w.empty()) return;
     auto word = [&w](std::size_t i) { return i < w.size() ? w[i] : std::string_view(); };
     auto num = [&](std::size_t i) { return number16(word(i)); };
@@ -258,7 +232,7 @@ void swap_line(zj_state& s, std::string_view line) {
         p->text1 = std::string(word(1));
         p->text2 = std::string(word(2));
         list_insert(s.pairs, p);
-        settle_pairs(s);
+        settle_pairs(s.pairs, s.out_pins);
     } else if (key == "item_pinref") {
         item* pin = find_pin(s.out_pins, word(3), view_effective);
         if (!pin) throw swap_damaged{"a pin reference names no output pin: " + std::string(word(3))};

@@ -33,6 +33,20 @@ void for_each_line(std::string_view text, const std::function<void(std::string_v
     }
 }
 
+std::vector<std::string_view> split_words(std::string_view line, std::size_t max) {
+    std::vector<std::string_view> w;
+    std::size_t i = 0;
+    while (i < line.size() && w.size() < max) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        w.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return w;
+}
+
 bool write_text_beside(const std::string& path, const std::string& text) {
     const std::string part = path + ".part";
     file_ptr f = os_create(part, "wb");

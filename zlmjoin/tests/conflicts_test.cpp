@@ -2,20 +2,9 @@
 
 #include "zlmjoin/conflicts.h"
 #include "zlmjoin/dialogs.h"
+#include "zlmjoin/tests/pins.h"
 
 namespace {
-
-item* add_pin(item_list& l, const char* name, int number, int kind = kind_pin, int pol = pol_high,
-              int storage = st_none) {
-    item* p = new_pin_item();
-    p->pin->name_read = name;
-    p->pin->number_read = static_cast<std::int16_t>(number);
-    p->pin->kind_read = static_cast<std::int16_t>(kind);
-    p->pin->pol_read = static_cast<std::int16_t>(pol);
-    p->pin->storage_read = static_cast<std::int16_t>(storage);
-    list_insert(l, p);
-    return p;
-}
 
 TEST(Conflicts, CompareBits) {
     item_list l{item_pin};

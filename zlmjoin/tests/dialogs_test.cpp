@@ -5,8 +5,15 @@
 #include "textwin/window.h"
 #include "zlmjoin/conflicts.h"
 #include "zlmjoin/dialogs.h"
+#include "zlmjoin/tests/pins.h"
 
 namespace {
+
+// A screen row with the border's line drawing taken one column each.
+std::string columns(std::string line) {
+    for (std::size_t i; (i = line.find("\u2502")) != std::string::npos;) line.replace(i, 3, "|");
+    return line;
+}
 
 struct record_ui : zj_ui {
     std::vector<int> shown;
@@ -19,18 +26,6 @@ struct record_ui : zj_ui {
     void show_log(const std::string&) override {}
     void show_status() override {}
 };
-
-item* add_pin(item_list& l, const char* name, int number, int kind = kind_pin, int pol = pol_high,
-              int storage = st_none) {
-    item* p = new_pin_item();
-    p->pin->name_read = name;
-    p->pin->number_read = static_cast<std::int16_t>(number);
-    p->pin->kind_read = static_cast<std::int16_t>(kind);
-    p->pin->pol_read = static_cast<std::int16_t>(pol);
-    p->pin->storage_read = static_cast<std::int16_t>(storage);
-    list_insert(l, p);
-    return p;
-}
 
 struct dialog : ::testing::Test {
     zj_state s;
@@ -139,6 +134,32 @@ TEST_F(dialog, ResolutionByKeys) {
     // dissolves the input pin into the output pin by their equal names.
     EXPECT_EQ(in->pin->changes, 0);
     EXPECT_TRUE(s.flags.resolution_done);
+}
+
+// One conflict a line, from row 2 of the dialog on, the four columns at
+// 3, 19, 35 and 51 (the screen adds the border's row and column); the
+// information lines stay clear of the rows.
+TEST_F(dialog, RowsFollowLineByLine) {
+    add_pin(s.out_pins, "A", 1);
+    add_pin(s.out_pins, "B", 2);
+    add_pin(s.out_pins, "C", 3);
+    add_pin(s.in_pins, "A", 1);
+    add_pin(s.in_pins, "B", 2);
+    add_pin(s.in_pins, "C", 3);
+    detect_conflicts(s);
+    ASSERT_EQ(s.m1.pins_nodes, 3);
+    tw::headless h("F10");
+    resolve_screen(s, ui);
+    const char* names[] = {"A", "B", "C"};
+    for (int r = 0; r < 3; ++r) {
+        const std::string line = columns(h.text_at(0, 3 + r));
+        ASSERT_GE(line.size(), 66u) << r;
+        EXPECT_EQ(line.substr(4, 14), std::string(names[r]) + std::string(13, ' ')) << r;
+        EXPECT_EQ(line.substr(20, 14), std::string(names[r]) + std::string(13, ' ')) << r;
+        EXPECT_EQ(line.substr(36, 14), "RENAME INPUT  ") << r;
+        EXPECT_EQ(line.substr(52, 4), std::string(names[r]) + "_00") << r;
+    }
+    EXPECT_NE(h.text_at(0, 18).find("PIN  1  A"), std::string::npos); // information line 1
 }
 
 TEST_F(dialog, RefusedRowKeepsTheCursor) {

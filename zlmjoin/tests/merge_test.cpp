@@ -8,6 +8,7 @@
 
 #include "zlmjoin/merge.h"
 #include "zlmjoin/textfile.h"
+#include "zlmjoin/tests/pins.h"
 
 namespace fs = std::filesystem;
 
@@ -25,18 +26,6 @@ struct no_ui : zj_ui {
     void show_log(const std::string&) override {}
     void show_status() override {}
 };
-
-item* add_pin(item_list& l, const char* name, int number, int kind = kind_pin, int pol = pol_high,
-              int storage = st_none) {
-    item* p = new_pin_item();
-    p->pin->name_read = name;
-    p->pin->number_read = static_cast<std::int16_t>(number);
-    p->pin->kind_read = static_cast<std::int16_t>(kind);
-    p->pin->pol_read = static_cast<std::int16_t>(pol);
-    p->pin->storage_read = static_cast<std::int16_t>(storage);
-    list_insert(l, p);
-    return p;
-}
 
 item* ref(item_list& l, item* pin, int flags, int suffix = 0) {
     item* r = new_item(item_pinref);

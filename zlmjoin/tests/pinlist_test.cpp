@@ -8,6 +8,12 @@
 
 namespace {
 
+// A screen row with the border's line drawing taken one column each.
+std::string columns(std::string line) {
+    for (std::size_t i; (i = line.find("\u2502")) != std::string::npos;) line.replace(i, 3, "|");
+    return line;
+}
+
 struct record_ui : zj_ui {
     std::vector<int> shown;
     void message(int, int n, const std::vector<msg_value>&) override { shown.push_back(n); }
@@ -105,6 +111,28 @@ TEST_F(pinlist, EditByKeys) {
     EXPECT_TRUE(s.flags.changed_since_save);
     EXPECT_TRUE(s.flags.header_present);
     EXPECT_EQ(s.header.chip, "U1");
+}
+
+// The table stands at row 11, column 5 of the form, one pin a line, the
+// columns at 2 (P/N), 8 (Number) and 16 (Name); the screen adds the
+// border's row and column.
+TEST_F(pinlist, TableRowsLineByLine) {
+    kvlin(std::string(SAMPLE_DIR) + "/dat/parse.msg");
+    s.header.chip = "U1";
+    s.header.device = "KVL20V8";
+    add_pin(s.out_pins, "A", 1);
+    add_pin(s.out_pins, "B", 2);
+    add_pin(s.out_pins, "C", 3);
+    tw::headless h("F10");
+    pin_list_editor(s, ui);
+    const char* names[] = {"A", "B", "C"};
+    for (int r = 0; r < 3; ++r) {
+        const std::string line = columns(h.text_at(0, 12 + r));
+        ASSERT_GE(line.size(), 24u) << r;
+        EXPECT_EQ(line.substr(8, 4), "PIN ") << r;
+        EXPECT_EQ(line.substr(14, 2), std::to_string(r + 1) + " ") << r;
+        EXPECT_EQ(line.substr(22, 3), std::string(" ") + names[r] + " ") << r;
+    }
 }
 
 TEST_F(pinlist, HeaderChecks) {

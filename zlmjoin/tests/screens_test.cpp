@@ -119,6 +119,21 @@ TEST_F(screens, HelpKeyZeroAndNoHelpFile) {
     EXPECT_EQ(h.text(1).find("<F1>"), std::string::npos);
 }
 
+// Messages and prompts share the bottom line: once a waited message has
+// its key, the next item's prompt is what the line shows.
+TEST_F(screens, PromptReplacesAWaitedMessage) {
+    s.flags.input_loaded = true;
+    // "Get next input file" with an input loaded: message 48, ended by
+    // Down, which the bar then takes (to EDITOR, "Edit a file"); the
+    // screen is looked at when the key after it is read.
+    tw::headless h("g Down Down");
+    zj_screen z(s);
+    run(h, z);
+    ASSERT_GE(h.reads(), 3);
+    EXPECT_NE(h.text_at(1, 24).find(msg_text(48)), std::string::npos) << h.text_at(1, 24);
+    EXPECT_NE(h.text_at(2, 24).find(msg_text(1)), std::string::npos) << h.text_at(2, 24);
+}
+
 TEST_F(screens, CombinedFilesList) {
     tw::headless h("l Esc Enter l Esc");
     zj_screen z(s);

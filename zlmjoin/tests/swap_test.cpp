@@ -1,19 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "zlmjoin/swap.h"
+#include "zlmjoin/tests/pins.h"
 
 namespace {
-
-item* add_pin(zj_state& s, const char* name, int number, int kind, int pol, int storage) {
-    item* p = new_pin_item();
-    p->pin->name_read = name;
-    p->pin->number_read = static_cast<std::int16_t>(number);
-    p->pin->kind_read = static_cast<std::int16_t>(kind);
-    p->pin->pol_read = static_cast<std::int16_t>(pol);
-    p->pin->storage_read = static_cast<std::int16_t>(storage);
-    list_insert(s.out_pins, p);
-    return p;
-}
 
 item* add(zj_state& s, std::uint16_t kind) {
     item* it = new_item(kind);
@@ -39,11 +29,11 @@ void small_design(zj_state& s) {
     s.opt.bell = 1;
     add_combined(s, "OUT.ZLM");
     add_combined(s, "IN1.ZLM");
-    item* q = add_pin(s, "Q", 14, kind_pin, pol_low, st_reg);
+    item* q = add_pin(s.out_pins, "Q", 14, kind_pin, pol_low, st_reg);
     q->pin->comment_read = "the output; registered";
-    item* a = add_pin(s, "A", 2, kind_pin, pol_high, st_none);
-    item* b = add_pin(s, "B", 0, kind_node, pol_high, st_comb);
-    add_pin(s, "C", 3, kind_pin, pol_high, st_none);
+    item* a = add_pin(s.out_pins, "A", 2, kind_pin, pol_high, st_none);
+    item* b = add_pin(s.out_pins, "B", 0, kind_node, pol_high, st_comb);
+    add_pin(s.out_pins, "C", 3, kind_pin, pol_high, st_none);
     pin_rename(a, "A2"); // pending changes cross as values read
     q->a = b;
     b->a = q;
