@@ -361,7 +361,8 @@ TEST(UnburnxDesign, RandomMapsNeverCrash) {
 }
 
 // Fixture devices in an installation of the test's own: VEXAWID (ten
-// inputs to a row) and VEXAOVL (outputs whose rows overlap).
+// inputs to a row), VEXAOVL (outputs whose rows overlap) and VEXABOR (an
+// output whose rows hold the next one's).
 struct fixture_install {
     ux_dir d;
     fixture_install() {
@@ -391,6 +392,24 @@ TEST(UnburnxDesign, LongTermsBreakAndUnmappedColumnsShowTheirPlaceholder) {
               "/O4    = GND\n\n");
     EXPECT_TRUE(has(pl2, "PIN   11   I11            \n")) << pl2;
     EXPECT_FALSE(has(pl2, "PIN   12")) << pl2;
+}
+
+// VEXABOR: pin 3 has rows 1-2 and pin 4 row 2, inside pin 3's. Pin 3
+// reads on past them (rows 1 and 3 are its terms); row 2 is kept for
+// pin 4 and is no term of pin 3.
+TEST(UnburnxDesign, RowsKeptForTheNextOutputAreNotTermsOfThisOne) {
+    fixture_install fi;
+    // Input 0 selects pin 1, input 1 pin 2. Row 0 (output enable) all 1;
+    // row 1 I1, row 2 I2, row 3 /I2. Both outputs combinatorial with their
+    // own terms, driving their pins, written inverted (no polarity fuse).
+    fi.d.write("b.jed", "\x02VEXABOR*\nF0*\nL0 0010" "1111" "0111" "1101" "1110" "1111" "111111*\n\x03" "0000");
+    const ux_result r = fi.d.run({"b.jed"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(equations(fi.d.read("b.pl2")),
+              "EQUATIONS\n\n"
+              "/O3    =  I1\n"
+              "       + /I2\n\n"
+              "/O4    =  I2\n\n");
 }
 
 TEST(UnburnxDesign, AnOutputBehindTheRowsReadStopsAtOnce) {
