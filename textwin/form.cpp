@@ -537,6 +537,14 @@ form_end form::read() {
 
 // ---------------------------------------------------------------- line editor
 
+namespace {
+// The field offers choices: its own list, or the table's list for this cell.
+bool has_choices(form& f, const field& fl) {
+    if (fl.list.file || !fl.list.items.empty()) return true;
+    return f.table() && f.row_choices && !f.row_choices(f.current_row(), f.current()).empty();
+}
+} // namespace
+
 move fk_edit(form& f, int k) {
     if (f.fields.empty()) return move::none;
     field& fl = f.fields[static_cast<std::size_t>(f.current())];
@@ -579,6 +587,15 @@ move fk_edit(form& f, int k) {
     }
     const bool editing = k == key::del || k == key::backspace || (k >= 32 && k <= 255);
     if (!editing) return move::none;
+    if (fl.has(fopt::protect) && !fl.has(fopt::display) && (k == key::del || k == key::backspace) &&
+        has_choices(f, fl)) {
+        // A value chosen from a list can be taken back: Del and Backspace
+        // empty the field (its checks then judge the empty value); they
+        // never leave a part of a choice behind.
+        for (std::size_t i = 0; i < n; ++i) at(i) = ' ';
+        ci = 0;
+        return done(true);
+    }
     if (fl.has(fopt::protect) || fl.has(fopt::display)) {
         message("This field is protected: its value comes from its choices.");
         bell();

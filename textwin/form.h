@@ -28,7 +28,10 @@ enum class field_type { text, date };
 
 // Field options.
 namespace fopt {
-inline constexpr unsigned protect = 1;      // typing refused; values come from lists or hooks
+// protect: typing refused, values come from lists or hooks; a protected
+// field with a pick list is emptied by Del or Backspace, one without stays
+// as it is (read only).
+inline constexpr unsigned protect = 1;
 inline constexpr unsigned skip = 2;         // the cursor never stops on it
 inline constexpr unsigned display = 4;      // shown only: never entered, never checked
 inline constexpr unsigned no_validate = 8;  // its check is never run

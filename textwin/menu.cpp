@@ -243,6 +243,10 @@ int mn_proc(int first_item, menu& m) {
         status(shown_prompt(it.prompt));
         cur.win->cursor(it.row, it.col);
         int k = get_key();
+        // Messages and prompts share the bottom line: a message stays until
+        // the next key, then the next prompt takes the line again (a
+        // handler's own message, shown below, stays until the key after).
+        message_clear();
         const menu_key* h = menu_keys().lookup(k);
         int code = h ? (*h)(run, k) : mexit_stay;
         if (code == mexit_leave) break;

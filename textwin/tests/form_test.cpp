@@ -234,6 +234,44 @@ TEST(Protected, TypingRefusedValuesFromTheList) {
     EXPECT_NE(tw::message_text().find("protected"), std::string::npos);
 }
 
+// Del and Backspace take a chosen value back: a protected field with a
+// pick list is emptied whole (never a part of a choice left), typing is
+// still refused, and a protected field without a list stays read only.
+TEST(Protected, DelAndBackspaceEmptyAFieldWithAList) {
+    tw::memfile lists = tw::memfile::from_rows({"*PIN_NODE", "PIN", "NODE"}, 13);
+    enum class choices { file, items, none };
+    struct {
+        choices list;
+        const char* script;
+        const char* value;
+        int bells;
+    } cases[] = {
+        {choices::file, "Del F10", "", 0},
+        {choices::file, "End BS F10", "", 0},
+        {choices::file, "Home Right Del F10", "", 0},  // not "NDE"
+        {choices::file, "Right BS F10", "", 0},        // not "ODE"
+        {choices::items, "Del F10", "", 0},
+        {choices::file, "Del \"x\" F10", "", 1},       // typing into it stays refused
+        {choices::file, "Del F2 Enter F10", "PIN", 0}, // emptied, then chosen again
+        {choices::none, "Del F10", "NODE", 1},
+        {choices::none, "End BS F10", "NODE", 1},
+    };
+    for (const auto& c : cases) {
+        tw::headless h(c.script);
+        tw::window w(0, 0, 5, 40);
+        tw::form f(&w);
+        tw::field p = text_field(1, "P/N", 5, "XXXX");
+        p.options = tw::fopt::protect;
+        if (c.list == choices::file) p.list = {&lists, "*PIN_NODE", {}};
+        if (c.list == choices::items) p.list.items = {"PIN", "NODE"};
+        f.fields.push_back(p);
+        f.set(0, "NODE");
+        f.read();
+        EXPECT_EQ(f.raw(0, 0), (std::string(c.value) + "    ").substr(0, 4)) << c.script;
+        EXPECT_EQ(h.bells(), c.bells) << c.script;
+    }
+}
+
 TEST(Protected, EscKeepsTheValueAndAMissingListSaysSo) {
     tw::memfile lists = tw::memfile::from_rows({"*newDEVICEs", "*moreDEVICEs", "KV16"}, 13);
     for (const char* label : {"*newDEVICEs", "*absent"}) {
@@ -410,6 +448,28 @@ TEST(Table, PickListsRowByRow) {
     EXPECT_EQ(t.f.get(0, 0), "R0B");
     EXPECT_EQ(t.f.get(1, 0), "R1A");
     EXPECT_EQ(t.f.get(2, 0), "PLN");  // no list of its own: the field's
+}
+
+// In a table a protected cell with the table's list for its row is emptied
+// by Del, and its check sees the empty value; a cell without a list stays.
+TEST(Table, DelEmptiesAProtectedCellWithARowList) {
+    table t("Del Down Del F10");
+    t.f.fields[0].options = tw::fopt::protect;
+    t.f.row_choices = [](int row, int field) -> std::vector<std::string> {
+        if (field != 0 || row != 0) return {};
+        return {"PIN", "NODE"};
+    };
+    t.f.set(0, 0, "PIN");
+    t.f.set(1, 0, "NODE");
+    std::vector<std::string> checked;
+    t.f.fields[0].check = [&](tw::field_event& ev) {
+        checked.push_back(ev.value(0));
+        return tw::check_result::accept;
+    };
+    EXPECT_EQ(t.f.read(), tw::form_end::accepted);
+    EXPECT_EQ(t.f.get(0, 0), "");
+    EXPECT_EQ(t.f.get(1, 0), "NODE");
+    EXPECT_EQ(checked, (std::vector<std::string>{"", "NODE"}));
 }
 
 TEST(Answer, PresetTypedAndEsc) {

@@ -211,6 +211,42 @@ TEST(Menu, HelpOfTheCurrentItem) {
     EXPECT_EQ(help, "601");
 }
 
+// The message line and the prompts share the bottom row: a message shown
+// without waiting (by a key handler or an item's action) stays while the
+// next key is read, then the prompt written next takes the row again.
+TEST(Menu, TheNextPromptReplacesAMessage) {
+    struct {
+        const char* script;
+        int read;          // the key read whose screen is looked at
+        const char* row24;
+    } cases[] = {
+        {"F1 Down Esc", 0, "Pick the next file"},
+        {"F1 Down Esc", 1, " No help for this item"},  // F1's message (from column 1) while Down is read
+        {"F1 Down Esc", 2, "Merge the input"},        // the next item's prompt
+        {"F1 z Esc", 2, "Pick the next file"},        // a key that moves nothing: the same prompt
+        {"F1 F1 Esc", 2, " No help for this item"},    // shown again by the second F1
+        {"Enter Right Esc", 1, " Input loaded"},       // an action's message while Right is read
+        {"Enter Right Esc", 2, "Edit a file"},        // EDITOR's first prompt
+    };
+    for (const auto& c : cases) {
+        menus m(c.script);
+        m.files.items[0].action = [] {
+            tw::message("Input loaded", 1);
+            return 1;
+        };
+        m.files.items[1].prompt = "Merge the input";
+        m.editor.items[0].prompt = "Edit a file";
+        auto old = tw::menu_keys().bind(tw::key::f1, [](tw::menu_run&, int) {
+            tw::message("No help for this item", 1);
+            return tw::mexit_stay;
+        });
+        m.run();
+        tw::menu_keys().bind(tw::key::f1, old);
+        ASSERT_GT(m.h.reads(), c.read) << c.script;
+        EXPECT_EQ(m.h.text_at(c.read, 24), c.row24) << c.script << " read " << c.read;
+    }
+}
+
 TEST(Menu2, MovesPagesAndReturnsTheRow) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 30; ++i) lines.push_back("line " + std::to_string(i));

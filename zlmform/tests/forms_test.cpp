@@ -175,6 +175,26 @@ TEST(Table, RowNumbersAndRefusals) {
     EXPECT_EQ(f.s.table->current(), c_number);
 }
 
+// Del empties the protected P/N column; its check then judges the empty
+// value: refused while the row's Number holds 3 (the cursor stays), and
+// accepted for an empty row, the empty P/N then being the default that the
+// next row's P/N gets on entry.
+TEST(Table, ClearedPinNode) {
+    forms_on_screen f;
+    EXPECT_EQ(f.read_from(f_device, "Enter Enter Tab \"3\" BTab Del Tab Esc"), tw::form_end::aborted);
+    EXPECT_EQ(tw::message_text(), "Error: 'PIN' / 'NODE' must be defined when Number is declared");
+    EXPECT_EQ(f.s.table->current(), c_pn);
+    EXPECT_EQ(f.s.table->get(0, c_pn), "");
+    EXPECT_EQ(f.s.table->get(0, c_number), "3");
+
+    forms_on_screen g;
+    g.s.table->set(1, c_pn, "NODE");
+    EXPECT_EQ(g.read_from(f_device, "Enter Enter Del Down Esc"), tw::form_end::aborted);
+    EXPECT_EQ(g.s.table->current_row(), 1);
+    EXPECT_EQ(g.s.table->get(0, c_pn), "");
+    EXPECT_EQ(g.s.table->get(1, c_pn), "");
+}
+
 TEST(Header, ChipNameCheckAndFieldWidths) {
     forms_on_screen f;
     EXPECT_EQ(f.read_from(f_chip, "Home Del Del Del Del \"1U\" Enter Esc"), tw::form_end::aborted);
