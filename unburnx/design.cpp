@@ -353,7 +353,11 @@ void write_record(out_rec& r, const out_rec* next, pending_rows& pending) {
             row = row_at(at);
             if (!y) W().cursor = std::max(W().cursor, at + length);
         }
-        if (save_count > 0 && j >= save_pos && static_cast<int>(saving.size()) < save_count) saving.push_back(row);
+        if (save_count > 0 && j >= save_pos && static_cast<int>(saving.size()) < save_count) {
+            // The next record's row, kept for it: not a term of this one.
+            saving.push_back(row);
+            continue;
+        }
         if (v215 && j % 8 < 4) continue; // the special rows of each eight
         if (r.pin_type == 4 && cls(r.pin_num) == '-') continue;
         const bool zeros = all_of(row, 0), ones = all_of(row, 1);
