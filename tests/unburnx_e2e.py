@@ -6,16 +6,19 @@ section 4), laid out several ways, and turned back by unburnx.
 Devices: the four sample devices, and fixture devices of the VEXA210 rule
 (starting flags), the VEXA120 rule (a layout repeated every 3020 fuses) and
 the VEXA220 rule (two outputs to a group, a second run of architecture
-fuses past the block-offset divisor).
+fuses past the block-offset divisor), the last also as VEXA230 with the
+group offsets 11 and 15 in use and three outputs in a block.
 The designs: switch selections; combinatorial, D, T and latched outputs
 (VEXA130: combinatorial and D); polarity; pin or buried outputs; output
 enables (VEXA100: either of two); clock choice (VEXA215: clock pin or clock
-term, either polarity); preset and reset rows; on VEXA100 and VEXA110
-neighbours that give or join their rows; VEXA215's type-4 partners named by
-a note or not, with or without their 170 fuse.
+term, either polarity); preset and reset rows; on VEXA100, VEXA110 and
+VEXA230 neighbours that give or join their rows, and on VEXA230 an output
+that gives its rows to the output two before it (the one between keeping
+its own); VEXA215's type-4 partners named by a note or not, with or without
+their 170 fuse, with rows of their own or none.
 
 Checks, per design: every output's equation, as a boolean function of the
-design's product terms, its operator, suffix and polarity; its clock, preset,
+design's product terms and term for term, its operator, suffix and polarity; its clock, preset,
 reset and output-enable lines; the declarations of the outputs and their
 generated names; and that every layout of one design gives the same
 EQUATIONS segment.
@@ -80,6 +83,11 @@ V215 = dict(pins=10, row=6, fuses=219, first_fuse=5, clocks=[1, 2],
             mains=[(5, 12, 0, 197), (7, 14, 16, 208)],
             main_codes={110: 0, 130: 1, 150: 2, 160: 3, 140: 4, 141: 5, 111: 10})
 
+# VEXA230's group of 16: the first output's codes, and the second's from
+# offset 9 on (none at 11, its 140 at 15).
+V230_FIRST = {110: 0, 111: 1, 130: 2, 150: 3, 160: 4, 151: 5, 140: 8, 141: 11}
+V230_SECOND = {110: 9, 111: 10, 150: 12, 160: 13, 151: 14, 140: 15}
+
 # Fixture devices of the device rules, in an installation of the test's
 # own (tests/data/unburnx-rule-devices.pdf, laid out by the same document).
 RULE_DEVICES = {
@@ -122,6 +130,23 @@ RULE_DEVICES = {
         out_codes=[(46, {110: 0, 111: 1, 130: 2, 150: 3, 160: 4}), (46, {110: 9, 111: 10, 150: 12, 160: 13}),
                    (108, {110: 0, 111: 1, 130: 2, 150: 3, 160: 4}), (108, {110: 9, 111: 10, 150: 12, 160: 13})],
         codes={110: 0, 111: 1, 130: 2, 150: 3, 160: 4}, start_flags=(0, 0)),
+    # The same rule under its other name, with the group offsets 11 and 15
+    # in use: 11 (counted from 0) is the first output's 141, 15 (counted as
+    # 8) the second output's 140. Three outputs in the first block, so an
+    # output can give its rows to the output two before it; the third
+    # output's group lies in the second run.
+    "VEXA230": dict(
+        pins=14, row=6, fuses=124, clocks=[1, 2, 3, 4], install="rules",
+        blocks=[
+            dict(first_fuse=8, first_row=0, oe=0, reset=1, preset=2,
+                 inputs=[([0, 1], [5, 13, 16, 17]), ([2, 3], [18, 19, 5, 13]), ([], [13])],
+                 outputs=[(7, 16, 3, 2), (8, 17, 5, 2), (9, 18, 7, 2)]),
+            dict(first_fuse=78, first_row=9, oe=9, reset=10, preset=11,
+                 inputs=[([4, 5], [5, 13, 18, 19]), ([6, 7], [16, 17, 5, 13]), ([], [5])],
+                 outputs=[(10, 19, 12, 2)]),
+        ],
+        out_codes=[(62, V230_FIRST), (62, V230_SECOND), (108, V230_FIRST), (108, V230_SECOND)],
+        codes=V230_FIRST, start_flags=(0, 0)),
 }
 DEVICES.update(RULE_DEVICES)
 
@@ -164,6 +189,13 @@ def control_row(rng, n_inputs, row):
     return random_term(rng, n_inputs, row)
 
 
+def output_codes(d, k):
+    """The first fuse of output k's group and its codes' offsets there."""
+    if "out_codes" in d:
+        return d["out_codes"][k]
+    return (d["groups"][k] if "groups" in d else d["arch_base"] + d["group"] * k), d["codes"]
+
+
 def make_design(dev, rng):
     d = DEVICES[dev]
     fuses = ["0"] * d["fuses"]
@@ -197,42 +229,44 @@ def make_design(dev, rng):
             for j, t in enumerate(terms):
                 a = blk["first_fuse"] + (start - blk["first_row"] + j) * d["row"]
                 fuses[a:a + d["row"]] = row_fuses(t, d["row"])
+            codes = output_codes(d, len(design["outputs"]))[1]
             if "kinds" in d:
                 kind = rng.choice(list(d["kinds"]))
-            elif 120 in d["codes"]:
+            elif 120 in codes:
                 kind = rng.choice(["comb", "D"])
             else:
                 kind = rng.choice(list(KIND_FUSES))
             out = dict(pin=pin, node=node, kind=kind, terms=[t for t in terms if t is not None],
                        drives=rng.random() < 0.7, keep=rng.random() < 0.5, block=len(design["blocks"]) - 1,
                        clock=0, oe2=False)
-            if 140 in d["codes"]:
-                out["clock"] = rng.randrange(4)
+            if 140 in codes:
+                out["clock"] = rng.randrange(4 if 141 in codes else 2)
             elif d["start_flags"][0] & 8:
                 out["clock"] = 1
-            if 161 in d["codes"]:
+            if 161 in codes:
                 out["oe2"] = rng.random() < 0.4
             design["outputs"].append(out)
-    # Steering (devices with codes 150 and 151): in a block of two outputs,
-    # the second joins its rows to the first (flags 1 and 2), or the first
-    # gives its rows to the second (flag 2 only).
+    # Steering (devices with codes 150 and 151), among the outputs of one
+    # block: an output joins its rows to the one before it (flags 1 and 2),
+    # gives them to the next (flag 2 only), or, with neither flag, to the
+    # output two before it. (giver, taker, how) by the outputs' places in
+    # their block.
     if 151 in d["codes"]:
+        choices = {2: [[(1, 0, "join")], [(0, 1, "give")]],
+                   3: [[(1, 0, "join")], [(0, 1, "give")], [(2, 1, "join")], [(1, 2, "give")],
+                       [(2, 0, "two")], [(1, 0, "join"), (2, 0, "two")]]}
         for bi in range(len(d["blocks"])):
-            pair = [o for o in design["outputs"] if o["block"] == bi]
-            if len(pair) != 2 or rng.random() < 0.5:
+            outs = [o for o in design["outputs"] if o["block"] == bi]
+            if len(outs) not in choices or rng.random() < 0.35:
                 continue
-            giver, taker = (pair[1], pair[0]) if rng.random() < 0.5 else (pair[0], pair[1])
-            giver["steer"] = "join" if giver is pair[1] else "give"
-            taker["terms"] = taker["terms"] + giver["terms"]
+            for giver, taker, how in rng.choice(choices[len(outs)]):
+                outs[giver]["steer"] = how
+                outs[taker]["terms"] = outs[taker]["terms"] + outs[giver]["terms"]
     # Architecture fuses, one group per output in ascending start row.
     for k, out in enumerate(design["outputs"]):
-        if "out_codes" in d:
-            base, codes = d["out_codes"][k]
-            if 130 not in codes:
-                out["keep"] = False  # no polarity fuse: the bit stays clear
-        else:
-            base = d["groups"][k] if "groups" in d else d["arch_base"] + d["group"] * k
-            codes = d["codes"]
+        base, codes = output_codes(d, k)
+        if 130 not in codes:
+            out["keep"] = False  # no polarity fuse: the bit stays clear
 
         def put(code, v):
             if code in codes:
@@ -247,7 +281,7 @@ def make_design(dev, rng):
         own_default = dev == "VEXA110" and rng.random() < 0.5  # VEXA110: no steering bit is its own terms
         steer = out.get("steer")
         put(150, steer == "join" or (steer is None and not own_default))
-        put(151, steer is not None)
+        put(151, steer in ("join", "give"))
         put(160, out["drives"])
         put(161, out["drives"] and out["oe2"])
         if not out["drives"]:
@@ -292,9 +326,18 @@ def make_design_215(rng):
             fuses[group + c[code]] = "1" if v else "0"
         # The type-4 partner: named by a note (else unused), its 170 fuse
         # making it an ordinary output, which then has no record to write.
-        partner = dict(pin=pin + 1, node=node + 1, named=rng.random() < 0.6, f170=rng.random() < 0.3)
+        partner = dict(pin=pin + 1, node=node + 1, named=rng.random() < 0.6, f170=rng.random() < 0.3, rows=[])
         fuses[group + 6] = "1" if partner["f170"] else "0"
         fuses[group + 8] = "1"  # its own terms (150)
+        # Its eight rows after the output's: control and product terms of
+        # its own, or left all 1. Neither may show in any equation: the
+        # partner is written from its node, or not at all.
+        if rng.random() < 0.6:
+            partner["rows"] = [control_row(rng, 3, d["row"]) for _ in range(4)] + \
+                [random_term(rng, 3, d["row"]) if rng.random() < 0.7 else None for _ in range(4)]
+            for j, r in enumerate(partner["rows"]):
+                a = d["first_fuse"] + (start + 8 + j) * d["row"]
+                fuses[a:a + d["row"]] = row_fuses(r, d["row"])
         out["partner"] = partner
         design["outputs"].append(out)
     named = [o["partner"] for o in design["outputs"] if o["partner"]["named"]]
@@ -437,6 +480,10 @@ def check(dev, design, pl2, faults, what):
         for t in b["specials"].values():
             if isinstance(t, dict):
                 used.update(b["sel"][i] for i in t)
+    for o in design["outputs"]:
+        for t in o.get("partner", {}).get("rows", []):
+            if isinstance(t, dict):
+                used.update(design["blocks"][o["block"]]["sel"][i] for i in t)
 
     def control(name, key, blk):
         term = design["blocks"][blk]["specials"].get(key)
@@ -476,8 +523,13 @@ def check(dev, design, pl2, faults, what):
             faults.append("%s %s: %s polarity" % (dev, what, name))
         got = [literals(t) for t in r["terms"]]
         want = [term_names(out["block"], t) for t in out["terms"]]
-        if not same_function(got, want):
-            faults.append("%s %s: %s terms %s, design %s" % (dev, what, name, got, want))
+        # Each row is written as it stands, so the terms are the design's
+        # one for one (small rows easily make different sets of terms the
+        # same function).
+        rows_as_written = sorted(tuple(x) for x in got if isinstance(x, list)) == sorted(tuple(x) for x in want)
+        if not same_function(got, want) or not rows_as_written:
+            steering = ["%d %s" % (o["pin"], o["steer"]) for o in design["outputs"] if o.get("steer")]
+            faults.append("%s %s: %s terms %s, design %s (steering: %s)" % (dev, what, name, got, want, steering))
         lines = "\n".join(r["lines"])
 
         def line_of(suffix):
@@ -534,6 +586,11 @@ def check(dev, design, pl2, faults, what):
             has_eq = any(ln == want for ln in eq.split("\n"))
             if has_eq != written:
                 faults.append("%s %s: partner %s equation %s" % (dev, what, pname, "missing" if written else "written"))
+            # Nothing else is written under the partner's pin or node.
+            others = [n for n in recs if (n == pname and not written) or
+                      re.fullmatch(r"[ORL](%d|%d)" % (partner["pin"], partner["node"]), n)]
+            if others:
+                faults.append("%s %s: partner %s written as %s" % (dev, what, pname, others))
             if written and "%s.CLKF = %s" % (pname, by_signal.get(1, "")) not in eq.split("\n"):
                 faults.append("%s %s: partner %s clock line" % (dev, what, pname))
             ipair = re.search(r"^PIN\s+%d\s.*IPAIR (\S+)" % out["pin"], pl2, re.M)

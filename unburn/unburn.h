@@ -11,6 +11,7 @@
 
 #include "devdb/pdf.h"
 #include "unburn/frame.h"
+#include "unburn/jedfields.h"
 #include "unburn/jedfmt.h"
 
 // ---- run frame ----
@@ -30,22 +31,11 @@ void disassemble_file();
 void unburn_reset(); // every module state back to the start (tests, fuzzing)
 
 // ---- reader ----
-struct ub_reader_state {
-    int letter = 0;
-    std::int64_t next_addr = 0;
-    int default_state = 0;
-    bool seen_f_once = false; // the default fuse state is set once per run
-    fuse_sum fsum;
-    std::string expected = "0000";
-    std::string file_tx = "0000";
-    std::string computed = "0000"; // the fuse checksum with unused bits 0
-    bool seen_c = false, seen_f = false, seen_g = false, seen_qf = false, seen_qp = false, seen_qv = false;
-    bool no_l = true, l_closed = false, no_vector = true;
+// The fields both JEDEC readers keep are jed_reader_state's (jedfields.h).
+struct ub_reader_state : jed_reader_state {
     int vectors = 0;
-    bool p_error = false;
     bool beyond_count = false; // a fuse from the computed count on was given
     std::int64_t qf = -1;
-    std::size_t stx_index = 0;
 };
 ub_reader_state& ub_reader();
 void read_jedec();

@@ -19,9 +19,6 @@ namespace {
 
 jed_input& in() { return ux_run().in; }
 
-std::string letter_text() { return std::string(1, static_cast<char>(ux_reader().letter)); }
-std::string char_text(int c) { return c == jed_eof ? std::string() : std::string(1, static_cast<char>(c)); }
-
 char state_char(int state) { return state ? '1' : '0'; }
 
 // The fuses from the next address up to `to` (excluded) at the default
@@ -40,128 +37,14 @@ void fill_to(std::int64_t to) {
     }
 }
 
-void field_a() {
-    jed_next(in());
-    while ((in().cur >= 'A' && in().cur <= 'Z') || (in().cur >= 'a' && in().cur <= 'z')) jed_next(in());
-    std::int64_t v;
-    warn_if(!read_decimal(in(), v), 265, letter_text());
+// L fields: a fuse given, past the bound check and the checksum.
+void given_fuse(std::int64_t a, int state) {
+    ux_reader().fuses[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(state);
+    decode_fuse(static_cast<std::uint16_t>(a), state_char(state));
 }
 
-void field_c() {
+void q_value(int which, std::int64_t v) {
     ux_reader_state& s = ux_reader();
-    if (s.seen_c) {
-        warn_if(true, 260, letter_text());
-        pass_field(in());
-        return;
-    }
-    jed_next(in());
-    int n = 0;
-    while (n < 4 && is_hex_digit(in().cur)) {
-        s.expected[static_cast<std::size_t>(n++)] = static_cast<char>(in().cur);
-        jed_next(in());
-    }
-    warn_if(n < 4, 270, letter_text());
-    if (in().cur == '*') s.seen_c = true;
-}
-
-void field_f_g(bool& seen, bool is_f) {
-    ux_reader_state& s = ux_reader();
-    if (seen) {
-        warn_if(true, 260, letter_text());
-        pass_field(in());
-        return;
-    }
-    seen = true;
-    jed_next(in());
-    if (in().cur == '0' || in().cur == '1') {
-        if (is_f) s.default_state = in().cur - '0';
-        jed_next(in());
-    } else {
-        warn_if(true, 270, letter_text());
-        pass_field(in());
-    }
-}
-
-void field_l() {
-    ux_reader_state& s = ux_reader();
-    const std::int64_t count = decoder().fuse_count;
-    fatal_if(s.l_closed, 195);
-    s.no_l = false;
-    jed_next(in());
-    std::int64_t addr = 0;
-    if (!read_decimal(in(), addr)) error_if(true, 190, char_text(in().cur));
-    error_if(addr >= count, 215, static_cast<long>(addr + 1));
-    if (addr > s.next_addr) fill_to(addr);
-    error_if(s.next_addr > addr, 205, static_cast<long>(addr));
-    s.next_addr = addr;
-    pass_blanks(in());
-    for (;;) {
-        const int c = in().cur;
-        if (c == '*' || c == jed_etx) break;
-        if (c == '0' || c == '1') {
-            error_if(s.next_addr >= count, 215, static_cast<long>(s.next_addr + 1));
-            s.fsum.add(c - '0');
-            s.fuses[static_cast<std::size_t>(s.next_addr)] = static_cast<std::uint8_t>(c - '0');
-            decode_fuse(static_cast<std::uint16_t>(s.next_addr), static_cast<char>(c));
-            ++s.next_addr;
-        } else if (c == jed_eof) {
-            error_if(true, 150, in().name);
-        } else if (!is_blank(c)) {
-            error_if(true, 190, char_text(c));
-        }
-        jed_next(in());
-    }
-}
-
-void field_p() {
-    ux_reader_state& s = ux_reader();
-    const int pins = s.device->pin_count;
-    if (s.p_error) {
-        pass_field(in());
-        return;
-    }
-    jed_next(in());
-    int taken = 0;
-    std::int64_t v;
-    while (taken < pins && read_decimal(in(), v)) {
-        if (v == 0 || v > pins) {
-            s.p_error = true;
-            warn_if(true, 270, letter_text());
-            break;
-        }
-        ++taken;
-    }
-    pass_blanks(in());
-    if (taken < pins && !s.p_error) {
-        s.p_error = true;
-        warn_if(true, 270, letter_text());
-    }
-    if (s.p_error) pass_field(in());
-}
-
-void field_q() {
-    ux_reader_state& s = ux_reader();
-    jed_next(in());
-    const int which = in().cur;
-    bool* seen = which == 'F' ? &s.seen_qf : which == 'P' ? &s.seen_qp : which == 'V' ? &s.seen_qv : nullptr;
-    if (!seen) {
-        warn_if(true, 250, letter_text());
-        pass_field(in());
-        return;
-    }
-    if (*seen) {
-        warn_if(true, 260, char_text(which));
-        pass_field(in());
-        return;
-    }
-    *seen = true;
-    jed_next(in());
-    std::int64_t v = 0;
-    if (!read_decimal(in(), v)) {
-        warn_if(true, 270, letter_text());
-        pass_field(in());
-        return;
-    }
     if (which == 'F') {
         const long count = decoder().fuse_count;
         warn_if(v != count, 280, static_cast<long>(std::min<std::int64_t>(v, 2147483647)), count);
@@ -170,67 +53,6 @@ void field_q() {
         warn_if(v != pins, 290, static_cast<long>(std::min<std::int64_t>(v, 2147483647)), pins);
     } else {
         s.qv = v;
-    }
-}
-
-void field_r() {
-    jed_next(in());
-    int n = 0;
-    while (is_hex_digit(in().cur)) {
-        ++n;
-        jed_next(in());
-    }
-    if (n != 8) {
-        warn_if(true, 270, letter_text());
-        pass_field(in());
-    }
-}
-
-void field_s() {
-    jed_next(in());
-    int n = 0;
-    while (in().cur == '0' || in().cur == '1') {
-        ++n;
-        jed_next(in());
-    }
-    if (n != ux_reader().device->pin_count) {
-        warn_if(true, 270, letter_text());
-        pass_field(in());
-    }
-}
-
-void field_v() {
-    ux_reader_state& s = ux_reader();
-    s.no_vector = false;
-    jed_next(in());
-    std::int64_t number;
-    read_decimal(in(), number);
-    pass_blanks(in());
-    int length = 0;
-    while ((in().cur >= '0' && in().cur <= '9') || is_test_letter_vexa(in().cur)) {
-        warn_if(in().cur >= '2' && in().cur <= '9', 330);
-        ++length;
-        jed_next(in());
-    }
-    while (is_blank(in().cur)) jed_next(in());
-    if (in().cur == '*') {
-        if (length != s.device->pin_count) {
-            warn_if(true, 340, length, static_cast<int>(s.device->pin_count));
-            pass_field(in());
-        }
-    } else {
-        warn_if(true, 320, char_text(in().cur));
-        pass_field(in());
-    }
-}
-
-void field_x() {
-    jed_next(in());
-    if (in().cur == '0' || in().cur == '1') {
-        jed_next(in());
-    } else {
-        warn_if(true, 270, letter_text());
-        pass_field(in());
     }
 }
 
@@ -299,31 +121,6 @@ void field_n() {
     }
 }
 
-void jed_dispatch_field(int letter) {
-    ux_reader_state& s = ux_reader();
-    switch (letter) {
-    case 'A': field_a(); break;
-    case 'C': field_c(); break;
-    case 'F': field_f_g(s.seen_f, true); break;
-    case 'G': field_f_g(s.seen_g, false); break;
-    case 'L': field_l(); break;
-    case 'N': field_n(); break;
-    case 'P': field_p(); break;
-    case 'Q': field_q(); break;
-    case 'R': field_r(); break;
-    case 'S': field_s(); break;
-    case 'T': {
-        jed_next(in());
-        std::int64_t v;
-        read_decimal(in(), v);
-        break;
-    }
-    case 'V': field_v(); break;
-    case 'X': field_x(); break;
-    default: pass_field(in()); break;
-    }
-}
-
 // The device word: the first word after STX.
 std::string device_word() {
     jed_next(in());
@@ -361,16 +158,6 @@ ux_reader_state& ux_reader() {
 
 void ux_free_device() { free_device_rec(ux_reader().device); }
 
-bool is_test_letter_vexa(int c) {
-    switch (c) {
-    case 'B': case 'C': case 'D': case 'F': case 'H': case 'K': case 'L':
-    case 'N': case 'P': case 'R': case 'T': case 'U': case 'X': case 'Z':
-        return true;
-    default:
-        return false;
-    }
-}
-
 void read_jedec() {
     ux_run_state& r = ux_run();
     ux_reader_state& s = ux_reader();
@@ -398,33 +185,15 @@ void jed_field_loop() {
     s.fuses.assign(decoder().fuse_count, 0);
     free_pin_list(s.device);
     free_pin_codes(s.device);
-    while (in().cur != jed_etx && in().cur != jed_eof) {
-        const int letter = in().cur;
-        s.letter = letter;
-        // Notes between L fields leave them open.
-        if (!s.l_closed && !s.no_l && letter != 'L' && letter != 'N') {
-            s.l_closed = true;
-            msg_newline();
-        }
-        if (field_handled(letter)) {
-            jed_dispatch_field(letter);
-            if (in().cur != '*' && !at_line_end(in())) warn_if(true, 270, letter_text());
-        } else {
-            warn_if(true, field_valid(letter) ? 260 : 250, letter_text());
-        }
-        skip_to_star(in());
-    }
-    if (in().cur == jed_eof) return;
-    // The transmission checksum: four hexadecimal digits after ETX.
-    jed_next(in());
-    while (is_blank(in().cur)) jed_next(in());
-    int hex = 0;
-    for (int i = 0; i < 4 && in().cur != jed_eof; ++i) {
-        s.file_tx[static_cast<std::size_t>(i)] = static_cast<char>(in().cur);
-        if (is_hex_digit(in().cur)) ++hex;
-        jed_next(in());
-    }
-    warn_if(hex < 4, 370);
+    jed_field_rules rules;
+    rules.pins = s.device->pin_count;
+    rules.fuse_limit = decoder().fuse_count;
+    rules.fill = fill_to;
+    rules.fuse = given_fuse;
+    rules.note = field_n;
+    rules.q_value = q_value;
+    rules.q_repeat_names_kind = true;
+    jed_read_fields(in(), s, rules);
 }
 
 void jed_fuses_finish() {
@@ -433,13 +202,7 @@ void jed_fuses_finish() {
     const std::int64_t count = decoder().fuse_count;
     if (s.next_addr < count) fill_to(count);
     default_s4_flags();
-    s.computed = hex4(s.fsum.total(0));
-    const std::string with_default = hex4(s.fsum.total(s.default_state));
-    warn_if(s.expected != s.computed && s.expected != with_default, 310, s.expected, s.computed);
+    jed_check_fuse_sum(s);
 }
 
-void check_transmission_sum() {
-    ux_reader_state& s = ux_reader();
-    const std::string computed = hex4(transmission_sum(in(), s.stx_index));
-    warn_if(computed != s.file_tx, 360, s.file_tx, computed);
-}
+void check_transmission_sum() { jed_check_transmission(in(), ux_reader()); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "unburn/frame.h"
+#include "unburn/jedfields.h"
 #include "unburn/jedfmt.h"
 #include "unburnx/cpld_pdf.h"
 
@@ -42,18 +43,10 @@ struct signal_name_rec {
     std::string name; // at most 24 characters
 };
 
-struct ux_reader_state {
-    int letter = 0;
-    std::int64_t next_addr = 0;
-    int default_state = 0;
-    fuse_sum fsum;
-    std::string expected = "0000"; // the C field's digits as read
-    std::string computed = "0000";
-    std::string file_tx = "0000";
-    bool seen_c = false, seen_f = false, seen_g = false, seen_qf = false, seen_qp = false, seen_qv = false;
-    bool no_l = true, l_closed = false, no_vector = true, p_error = false;
+// The fields both JEDEC readers keep are jed_reader_state's
+// (unburn/jedfields.h).
+struct ux_reader_state : jed_reader_state {
     std::int64_t qv = 0;
-    std::size_t stx_index = 0;
     cpld_device_rec* device = nullptr; // owned by the run (ux_free_device)
     int row_length = 0;
     std::vector<signal_name_rec> note_names; // from N notes
@@ -66,8 +59,6 @@ void read_jedec();
 void jed_field_loop();
 void jed_fuses_finish();
 void check_transmission_sum();
-// A V-field state letter of VEXA maps (B C D F H K L N P R T U X Z).
-bool is_test_letter_vexa(int c);
 // The path of UNBURNX.PDF: KAVRIN, "dat/", the name; empty without KAVRIN.
 std::string cpld_pdf_path();
 
