@@ -57,6 +57,18 @@ bool frame_run_failed() {
     return s == state_errors || s == state_fatal || msg_error_count() != 0;
 }
 
+int frame_settle_outputs(frame_output& first, frame_output& second) {
+    if (frame_run_failed()) {
+        first.discard();
+        second.discard();
+        return 0;
+    }
+    int close_result = first.keep();
+    const int c = second.keep();
+    if (c != 0) close_result = c;
+    return close_result;
+}
+
 int frame_exit_code(int close_result) {
     if (close_result != 0) return 255;
     return frame_run_failed() ? 1 : 0;

@@ -56,6 +56,10 @@ void frame_write_closing(const frame_closing& numbers, const std::string& input,
 // error (worst state 1 or 3).
 bool frame_run_failed();
 
+// Settles a run's outputs: after a failed run both are discarded, else both
+// are put in place. Answers the close result (0, or the failed close's).
+int frame_settle_outputs(frame_output& first, frame_output& second);
+
 // The exit code: 255 when closing an output failed, 1 after a failed run,
 // 0 after success or warnings only.
 int frame_exit_code(int close_result);

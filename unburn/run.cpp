@@ -103,15 +103,7 @@ int unburn_run(int argc, char** argv) {
     } catch (const main_unwind&) {
     } catch (const phase_unwind&) {
     }
-    const bool failed = frame_run_failed();
-    if (failed) {
-        r.jdm_out.discard();
-        r.pl2_out.discard();
-    } else {
-        close_result = r.jdm_out.keep();
-        const int c = r.pl2_out.keep();
-        if (c != 0) close_result = c;
-    }
+    close_result = frame_settle_outputs(r.jdm_out, r.pl2_out);
     ub_free_device();
     std::fflush(log_stream());
     return frame_exit_code(close_result);

@@ -114,14 +114,7 @@ int unburnx_run(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
     }
-    if (frame_run_failed()) {
-        r.jdm_out.discard();
-        r.pl2_out.discard();
-    } else {
-        close_result = r.jdm_out.keep();
-        const int c = r.pl2_out.keep();
-        if (c != 0) close_result = c;
-    }
+    close_result = frame_settle_outputs(r.jdm_out, r.pl2_out);
     ux_free_device();
     std::fflush(log_stream());
     return frame_exit_code(close_result);
