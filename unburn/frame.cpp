@@ -1,6 +1,7 @@
 #include "unburn/frame.h"
 
 #include "common/msg.h"
+#include "common/options.h"
 #include "common/text.h"
 #include "platform/outputs.h"
 
@@ -72,6 +73,11 @@ int frame_settle_outputs(frame_output& first, frame_output& second) {
 int frame_exit_code(int close_result) {
     if (close_result != 0) return 255;
     return frame_run_failed() ? 1 : 0;
+}
+
+std::string frame_base_name(const std::string& input) {
+    const std::size_t dot = find_ext_dot(input);
+    return dot == 0 ? input : input.substr(0, dot);
 }
 
 std::string frame_upper(std::string text) {

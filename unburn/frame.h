@@ -64,5 +64,9 @@ int frame_settle_outputs(frame_output& first, frame_output& second);
 // 0 after success or warnings only.
 int frame_exit_code(int close_result);
 
+// The base name of an input: the name up to its last '.', the whole name
+// when it has none or its only '.' is its first character.
+std::string frame_base_name(const std::string& input);
+
 // Text of a name with every letter upper-cased (a to z only).
 std::string frame_upper(std::string text);

@@ -15,13 +15,6 @@ constexpr const char* message_file = "UNBURN.MSG";
 const frame_closing closing{450, 240, 500, 600, 850};
 const frame_closing closing_rewrite{451, 240, 501, 600, 850};
 
-// The base name: the input name up to its last '.', the whole name when it
-// has none or its only '.' is its first character.
-std::string base_of(const std::string& input) {
-    const std::size_t dot = find_ext_dot(input);
-    return dot == 0 ? input : input.substr(0, dot);
-}
-
 // Every name the run reads or writes; a written name equal to any other is
 // refused before anything is created.
 bool names_clash();
@@ -37,7 +30,7 @@ void take_options(int argc, char** argv) {
     msg_open_file(message_file);
     if (option_given("-in")) {
         r.input = option_file_name("-in", "kavrin2", ".jed");
-        r.base = base_of(r.input);
+        r.base = frame_base_name(r.input);
     }
     if (option_given("-jdm")) {
         r.jdm = option_file_name("-jdm", r.base, ".jdm");
