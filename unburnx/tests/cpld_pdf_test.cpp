@@ -8,36 +8,6 @@
 
 namespace {
 
-// A small device: 6 pins, row length 4, one block of three rows (row 0
-// special), two outputs with two architecture fuses each.
-const std::string base = R"(1
-VEXATST 2 6 0 4 0 2 0 0
-VEXATST block
-1000
- 1 1 1
- 2 2 3 4
- 3 2 8 9
- 5 1 2
- 6 1 6
- 7 1 5
--9
-3000 1
- 1 2 4 0 3
-   0 0 2 0 2 1 8
-   1 2 2 2 2 3 9
--9
-2000 1
- 1 3 0 2 1 4
-   900 2 3 1 1 4 1 2
-   10 0 2 3 4
-   -1
--9
-4000
- 110 2 16 3 18 4
- 130 2 17 3 19 4
--9
--99
-)";
 
 std::vector<int> values(const cpld_byte_node* n) {
     std::vector<int> v;
@@ -46,7 +16,7 @@ std::vector<int> values(const cpld_byte_node* n) {
 }
 
 TEST(CpldPdf, ReadsEveryPartOfADevice) {
-    read_result r = read_pdf_text(base, "VEXATST");
+    read_result r = read_pdf_text(vexatst_db, "VEXATST");
     cpld_device_rec* d = r.device;
     ASSERT_EQ(d->status, pdf_status_good) << r.printed;
     EXPECT_EQ(r.printed, "");
@@ -122,10 +92,10 @@ TEST(CpldPdf, DevicesNotListed) {
         std::string text;
         const char* name;
     } items[] = {
-        {"another name", base, "VEXA999"},
-        {"names compare with case", with(with(base, "VEXATST 2", "vexatst 2"), "VEXATST block", "vexatst block"),
+        {"another name", vexatst_db, "VEXA999"},
+        {"names compare with case", with(with(vexatst_db, "VEXATST 2", "vexatst 2"), "VEXATST block", "vexatst block"),
          "VEXATST"},
-        {"a prefix is not the name", base, "VEXATS"},
+        {"a prefix is not the name", vexatst_db, "VEXATS"},
         {"negative count: a section without lines", "-5\n-99\n", "VEXATST"},
         {"no device section at all", "5000 -99\n", "VEXATST"},
     };
@@ -137,14 +107,14 @@ TEST(CpldPdf, DevicesNotListed) {
 }
 
 TEST(CpldPdf, UnknownStatementCodesArePassedOver) {
-    read_result r = read_pdf_text(with(base, "-99\n", "5000\n-99\n"), "VEXATST");
+    read_result r = read_pdf_text(with(vexatst_db, "-99\n", "5000\n-99\n"), "VEXATST");
     EXPECT_EQ(r.device->status, pdf_status_good);
     free_device_rec(r.device);
 }
 
 TEST(CpldPdf, CrLfLineEndsRead) {
     std::string crlf;
-    for (char c : base) {
+    for (char c : vexatst_db) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
@@ -159,7 +129,7 @@ TEST(CpldPdf, MalformedDatabases) {
     std::string many_outputs = "900 131";
     for (int i = 0; i < 131; ++i) many_outputs += " 3 1 1";
     // The PTERM statement first, then a PLB statement of two blocks.
-    std::string plb_after_pterm = base;
+    std::string plb_after_pterm = vexatst_db;
     const std::size_t plb_at = plb_after_pterm.find("3000");
     plb_after_pterm.erase(plb_at, plb_after_pterm.find("2000") - plb_at);
     plb_after_pterm = with(plb_after_pterm, "4000", "3000 2\n 1 0 0 0 0\n 2 0 0 0 0\n-9\n4000");
@@ -169,49 +139,49 @@ TEST(CpldPdf, MalformedDatabases) {
         std::string printed;
     } items[] = {
         {"header line on another device's line",
-         "2\nVEXATST 3 6 0 4 0 2 0 0\nVEXAOTH 4 6 0 4 0 2 0 0\nVEXAOTH block\n" + base.substr(base.find("VEXATST block")), ""},
-        {"header line among the device lines", with(base, "VEXATST 2 6", "VEXATST 1 6"), ""},
-        {"header line past the end of the file", with(base, "VEXATST 2 6", "VEXATST 999 6"), ""},
-        {"device line too short", with(base, "VEXATST 2 6 0 4 0 2 0 0", "VEXATST 2 6 0 4 0 2 0"), ""},
-        {"pin count of 215", with(base, "VEXATST 2 6 0", "VEXATST 2 215 0"), ""},
-        {"row length 0", with(base, "6 0 4 0 2", "6 0 0 0 2"), ""},
-        {"row length 54", with(base, "6 0 4 0 2", "6 0 54 0 2"), ""},
-        {"architecture modulus 0", with(base, "6 0 4 0 2 0 0", "6 0 4 0 0 0 0"), ""},
-        {"shared flag beyond 8 bits", with(base, "6 0 4 0 2 0 0", "6 0 4 0 2 0 256"), ""},
+         "2\nVEXATST 3 6 0 4 0 2 0 0\nVEXAOTH 4 6 0 4 0 2 0 0\nVEXAOTH block\n" + vexatst_db.substr(vexatst_db.find("VEXATST block")), ""},
+        {"header line among the device lines", with(vexatst_db, "VEXATST 2 6", "VEXATST 1 6"), ""},
+        {"header line past the end of the file", with(vexatst_db, "VEXATST 2 6", "VEXATST 999 6"), ""},
+        {"device line too short", with(vexatst_db, "VEXATST 2 6 0 4 0 2 0 0", "VEXATST 2 6 0 4 0 2 0"), ""},
+        {"pin count of 215", with(vexatst_db, "VEXATST 2 6 0", "VEXATST 2 215 0"), ""},
+        {"row length 0", with(vexatst_db, "6 0 4 0 2", "6 0 0 0 2"), ""},
+        {"row length 54", with(vexatst_db, "6 0 4 0 2", "6 0 54 0 2"), ""},
+        {"architecture modulus 0", with(vexatst_db, "6 0 4 0 2 0 0", "6 0 4 0 0 0 0"), ""},
+        {"shared flag beyond 8 bits", with(vexatst_db, "6 0 4 0 2 0 0", "6 0 4 0 2 0 256"), ""},
         {"block divisor 0 on VEXA220",
-         with(with(base, "VEXATST 2", "VEXA220 2"), "VEXATST block", "VEXA220 block"), ""},
-        {"number beyond 16 bits", with(base, "110 2 16", "110 2 40000"), ""},
-        {"word in place of a number", with(base, " 6 1 6", " 6 1 six"), ""},
-        {"file ends before -99", base.substr(0, base.find("-99")), ""},
-        {"column + 1 of 53", with(base, "1 2 2 2 2 3 9", "1 52 2 2 2 3 9"), ""},
-        {"usage bit 40", with(base, "1 2 2 2 2 3 9", "40 2 2 2 2 3 9"), ""},
-        {"signal number 215", with(base, "1 2 2 2 2 3 9", "1 2 2 2 2 3 215"), ""},
-        {"node number 215", with(base, " 3 2 8 9", " 3 2 8 215"), ""},
-        {"pin beyond the pin count in a list", with(base, " 5 1 2", " 5 1 7"), ""},
-        {"output pin beyond the pin count", with(base, "900 2 3 1 1", "900 2 7 1 1"), ""},
-        {"control-code pin beyond the pin count", with(base, "110 2 16 3", "110 2 16 7"), ""},
-        {"output start row 255", with(base, "4 1 2\n", "4 1 255\n"), ""},
-        {"more than 130 outputs", with(base, "900 2 3 1 1 4 1 2", many_outputs), ""},
-        {"block id beyond 8 bits", with(base, " 1 3 0 2 1 4", " 256 3 0 2 1 4"), ""},
-        {"control code beyond 8 bits", with(base, "110 2 16 3 18 4", "300 2 16 3 18 4"), ""},
-        {"second group of input pins", with(base, " 1 1 1\n", " 1 1 1\n 1 1 1\n"), ""},
-        {"second group of clock pins", with(base, " 7 1 5\n", " 7 1 5\n 7 1 5\n"), ""},
-        {"second PTERM group", with(base, "   -1\n-9", "   -1\n 1 1 0 0 0 0 -1\n-9"), ""},
-        {"second PLB group", with(base, "3 9\n-9", "3 9\n 1 0 0 0 0\n-9"), ""},
-        {"second PTERM statement", with(base, "4000\n", "2000 -9\n4000\n"), ""},
-        {"node for a record that does not exist", with(base, " 3 2 8 9", " 3 3 8 9 10"), ""},
-        {"type-4 pin without a pin record", with(base, " 5 1 2\n", " 4 1 1\n 5 1 2\n"), ""},
-        {"unknown PIN subcode", with(base, " 5 1 2\n", " 8 3 1 2 3\n 5 1 2\n"),
+         with(with(vexatst_db, "VEXATST 2", "VEXA220 2"), "VEXATST block", "VEXA220 block"), ""},
+        {"number beyond 16 bits", with(vexatst_db, "110 2 16", "110 2 40000"), ""},
+        {"word in place of a number", with(vexatst_db, " 6 1 6", " 6 1 six"), ""},
+        {"file ends before -99", vexatst_db.substr(0, vexatst_db.find("-99")), ""},
+        {"column + 1 of 53", with(vexatst_db, "1 2 2 2 2 3 9", "1 52 2 2 2 3 9"), ""},
+        {"usage bit 40", with(vexatst_db, "1 2 2 2 2 3 9", "40 2 2 2 2 3 9"), ""},
+        {"signal number 215", with(vexatst_db, "1 2 2 2 2 3 9", "1 2 2 2 2 3 215"), ""},
+        {"node number 215", with(vexatst_db, " 3 2 8 9", " 3 2 8 215"), ""},
+        {"pin beyond the pin count in a list", with(vexatst_db, " 5 1 2", " 5 1 7"), ""},
+        {"output pin beyond the pin count", with(vexatst_db, "900 2 3 1 1", "900 2 7 1 1"), ""},
+        {"control-code pin beyond the pin count", with(vexatst_db, "110 2 16 3", "110 2 16 7"), ""},
+        {"output start row 255", with(vexatst_db, "4 1 2\n", "4 1 255\n"), ""},
+        {"more than 130 outputs", with(vexatst_db, "900 2 3 1 1 4 1 2", many_outputs), ""},
+        {"block id beyond 8 bits", with(vexatst_db, " 1 3 0 2 1 4", " 256 3 0 2 1 4"), ""},
+        {"control code beyond 8 bits", with(vexatst_db, "110 2 16 3 18 4", "300 2 16 3 18 4"), ""},
+        {"second group of input pins", with(vexatst_db, " 1 1 1\n", " 1 1 1\n 1 1 1\n"), ""},
+        {"second group of clock pins", with(vexatst_db, " 7 1 5\n", " 7 1 5\n 7 1 5\n"), ""},
+        {"second PTERM group", with(vexatst_db, "   -1\n-9", "   -1\n 1 1 0 0 0 0 -1\n-9"), ""},
+        {"second PLB group", with(vexatst_db, "3 9\n-9", "3 9\n 1 0 0 0 0\n-9"), ""},
+        {"second PTERM statement", with(vexatst_db, "4000\n", "2000 -9\n4000\n"), ""},
+        {"node for a record that does not exist", with(vexatst_db, " 3 2 8 9", " 3 3 8 9 10"), ""},
+        {"type-4 pin without a pin record", with(vexatst_db, " 5 1 2\n", " 4 1 1\n 5 1 2\n"), ""},
+        {"unknown PIN subcode", with(vexatst_db, " 5 1 2\n", " 8 3 1 2 3\n 5 1 2\n"),
          "PDF ERROR: PIN STATEMENT\nPDF ERROR: PIN STATEMENT\nPDF ERROR: PIN STATEMENT\n"},
         {"PTERM block count differs from PLB's",
-         with(base, "   -1\n-9", "   -1\n 2 1 0 0 0 0 -1\n-9").replace(base.find("2000 1"), 6, "2000 2"),
+         with(vexatst_db, "   -1\n-9", "   -1\n 2 1 0 0 0 0 -1\n-9").replace(vexatst_db.find("2000 1"), 6, "2000 2"),
          "PDF ERROR: PTERM STATEMENT\n"},
         {"PLB block count differs from PTERM's", plb_after_pterm, "PDF ERROR: PLB STATEMENT\n"},
-        {"output whose pin has no control codes", with(base, "900 2 3 1 1 4 1 2", "900 3 3 1 1 4 1 2 1 1 0"),
+        {"output whose pin has no control codes", with(vexatst_db, "900 2 3 1 1 4 1 2", "900 3 3 1 1 4 1 2 1 1 0"),
          "PDF ERROR: ASSIGN_OUT_LIS\nPDF ERROR: ASSIGN_OUT_LIS2\n"},
-        {"control code without a slot", with(base, "10 0 2 3 4", "50 0 2 3 4"),
+        {"control code without a slot", with(vexatst_db, "10 0 2 3 4", "50 0 2 3 4"),
          "PDF ERROR: ASSIGN_OUT_LIS1\nPDF ERROR: ASSIGN_OUT_LIS1\n"},
-        {"output pin without a pin record", with(with(base, " 2 2 3 4", " 2 1 3"), " 3 2 8 9", " 3 1 8"),
+        {"output pin without a pin record", with(with(vexatst_db, " 2 2 3 4", " 2 1 3"), " 3 2 8 9", " 3 1 8"),
          "PDF ERROR: ASSIGN_OUT_LIS2\n"},
     };
     for (const item& it : items) {
@@ -223,7 +193,7 @@ TEST(CpldPdf, MalformedDatabases) {
 }
 
 TEST(CpldPdf, BlockDivisorZeroIsFineOnOtherDevices) {
-    read_result r = read_pdf_text(base, "VEXATST");
+    read_result r = read_pdf_text(vexatst_db, "VEXATST");
     EXPECT_EQ(r.device->status, pdf_status_good);
     EXPECT_EQ(r.device->block_divisor, 0);
     free_device_rec(r.device);

@@ -12,36 +12,6 @@
 
 namespace {
 
-// 6 pins, row length 4 (inputs in columns 0/1 and 2/3), one block of
-// three rows at fuses 4 to 15 (row 0 special), architecture fuses 16 to 19.
-const std::string tst = R"(1
-VEXATST 2 6 0 4 0 2 0 0
-VEXATST block
-1000
- 1 1 1
- 2 2 3 4
- 3 2 8 9
- 5 1 2
- 6 1 6
- 7 1 5
--9
-3000 1
- 1 2 4 0 3
-   0 0 2 0 2 1 8
-   1 2 2 2 2 3 9
--9
-2000 1
- 1 3 0 2 1 4
-   900 2 3 1 1 4 1 2
-   10 0 2 3 4
-   -1
--9
-4000
- 110 2 16 3 18 4
- 130 2 17 3 19 4
--9
--99
-)";
 
 // One output (pin 3) with one fuse for each architecture code but 120,
 // which another output (pin 4) has; row length 2, fuses 0 to 3 rows.
@@ -88,7 +58,7 @@ struct fixture {
 };
 
 TEST(Decode, FuseCountAndCodeMinimums) {
-    fixture f(tst, "VEXATST");
+    fixture f(vexatst_db, "VEXATST");
     // 4 switch fuses, 3 rows of 4, 4 architecture slots.
     EXPECT_EQ(decoder().fuse_count, 20);
     EXPECT_EQ(decoder().code_min[0], 16); // 110
@@ -97,7 +67,7 @@ TEST(Decode, FuseCountAndCodeMinimums) {
 }
 
 TEST(Decode, FuseClasses) {
-    fixture f(tst, "VEXATST");
+    fixture f(vexatst_db, "VEXATST");
     const int expected[20] = {1, 1, 1, 1, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 4, 4, 4, 4};
     for (int a = 0; a < 20; ++a) EXPECT_EQ(fuse_class(static_cast<std::uint16_t>(a)), expected[a]) << a;
 }
@@ -139,7 +109,7 @@ TEST(Decode, StartingFlagsOfTheDeviceRules) {
         int flag1, flag2;
     } items[] = {{"VEXA110", 15, 0}, {"VEXA210", 15, 65}, {"VEXATST", 0, 0}};
     for (const item& it : items) {
-        fixture f(tst, "VEXATST", it.rule);
+        fixture f(vexatst_db, "VEXATST", it.rule);
         for (const out_rec& r : decoder().lis_out_eqn) {
             EXPECT_EQ(r.sp_fuse1_flag, it.flag1) << it.rule;
             EXPECT_EQ(r.sp_fuse2_flag, it.flag2) << it.rule;
@@ -149,7 +119,7 @@ TEST(Decode, StartingFlagsOfTheDeviceRules) {
 
 TEST(Decode, StartRowInNoBlockIsFatal) {
     msg_reset();
-    read_result r = read_pdf_text(with(tst, "4 1 2\n", "4 1 7\n"), "VEXATST");
+    read_result r = read_pdf_text(with(vexatst_db, "4 1 2\n", "4 1 7\n"), "VEXATST");
     ASSERT_EQ(r.device->status, pdf_status_good);
     testing::internal::CaptureStdout();
     EXPECT_THROW(init_fuse_tables(r.device, "VEXATST"), main_unwind);
@@ -159,7 +129,7 @@ TEST(Decode, StartRowInNoBlockIsFatal) {
 }
 
 TEST(Decode, OneRowSwitchSelectionsAndUsage) {
-    fixture f(tst, "VEXATST");
+    fixture f(vexatst_db, "VEXATST");
     // Switch fuses 0-3: input 0 takes bits from fuses 0, 1; input 1 from 2, 3.
     // Row 0 (special) 1101 uses input 1; row 1 0111 uses input 0; row 2
     // all 1 uses none.
@@ -189,7 +159,7 @@ TEST(Decode, RowsOfAllOrNoZerosMarkNothing) {
         {"0011" "1100" "1111", 3},
     };
     for (const item& it : items) {
-        fixture f(tst, "VEXATST");
+        fixture f(vexatst_db, "VEXATST");
         f.decode(std::string("0000") + it.rows + "0000");
         EXPECT_EQ(f.device->blocks->usage_mask[0], it.mask) << it.rows;
     }
@@ -233,7 +203,7 @@ TEST(Decode, SharedChoiceLists) {
 }
 
 TEST(Decode, SpecialRowsAreKept) {
-    fixture f(tst, "VEXATST");
+    fixture f(vexatst_db, "VEXATST");
     f.decode("0000" "1011" "1111" "1111" "0000");
     ASSERT_EQ(decoder().lis_spterm_eqn.size(), 1u);
     const spterm_row& r = decoder().lis_spterm_eqn[0];
@@ -246,7 +216,7 @@ TEST(Decode, SpecialRowsAreKept) {
     EXPECT_EQ(o.sp_fuse1_flag & 0x20, 0x20);
     EXPECT_EQ(decoder().row_a[2], 1);
     // An OE row of all 0 does not mark the output.
-    fixture g(tst, "VEXATST");
+    fixture g(vexatst_db, "VEXATST");
     g.decode("0000" "0000" "1111" "1111" "0000");
     out_rec& p = decoder().lis_out_eqn[0];
     EXPECT_EQ(load_spterm_row(p), 0);
@@ -390,7 +360,7 @@ VEXA220 block
 }
 
 TEST(Decode, SwitchBlockWithoutItsProductTermBlock) {
-    fixture f(with(tst, " 1 2 4 0 3", " 7 2 4 0 3"), "VEXATST");
+    fixture f(with(vexatst_db, " 1 2 4 0 3", " 7 2 4 0 3"), "VEXATST");
     testing::internal::CaptureStdout();
     EXPECT_THROW(map_plb_inputs(), main_unwind);
     testing::internal::GetCapturedStdout();

@@ -10,6 +10,38 @@
 
 #include "unburnx/cpld_pdf.h"
 
+// A small device: 6 pins, row length 4 (inputs in columns 0/1 and 2/3),
+// one block of three rows at fuses 4 to 15 (row 0 special), two outputs
+// with two architecture fuses each at fuses 16 to 19.
+inline const std::string vexatst_db = R"(1
+VEXATST 2 6 0 4 0 2 0 0
+VEXATST block
+1000
+ 1 1 1
+ 2 2 3 4
+ 3 2 8 9
+ 5 1 2
+ 6 1 6
+ 7 1 5
+-9
+3000 1
+ 1 2 4 0 3
+   0 0 2 0 2 1 8
+   1 2 2 2 2 3 9
+-9
+2000 1
+ 1 3 0 2 1 4
+   900 2 3 1 1 4 1 2
+   10 0 2 3 4
+   -1
+-9
+4000
+ 110 2 16 3 18 4
+ 130 2 17 3 19 4
+-9
+-99
+)";
+
 struct read_result {
     cpld_device_rec* device = nullptr;
     std::string printed;
